@@ -1,0 +1,16 @@
+#pragma once
+
+namespace quenlio {
+
+class App;
+
+// Not built yet: its screen arrives with a later step.
+class MainWindow {
+public:
+    explicit MainWindow(App& app) : app_(app) {}
+
+private:
+    [[maybe_unused]] App& app_;
+};
+
+}  // namespace quenlio

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/device/device_facts.h"
+
+namespace fw {
+
+// Everything configurable. Sources, first that has a value wins: command-line flags, environment
+// variables (QUENLIO_EXCHANGE, ...), the config file quenlio.conf in the platform's config
+// folder, defaults. Secrets never go here.
+struct Settings {
+    std::string exchange;          // exchange API base address, e.g. https://127.0.0.1:8443
+    std::string site;              // publisher's site: live page and info page
+    std::string shortAddressHost;  // short-address service, host[:port]
+    std::string appId;             // application identifier, a UUID
+    std::string caFile;            // extra trusted CA certificates (PEM), optional
+    std::string dataDir;           // where the property store lives
+    DeviceFacts device;
+    double scale = 2;              // desktop pixels per unit
+    bool headless = false;
+};
+
+struct SettingsResult {
+    std::optional<Settings> settings;  // absent: stop with `exitCode` after printing `message`
+    std::string message;
+    int exitCode = 0;
+};
+
+// Parses argv (argv[0] included) with the other sources behind it; --help and bad values
+// give a message and an exit code instead of settings.
+SettingsResult parseSettings(const std::vector<std::string>& args);
+
+}  // namespace fw

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string method;
+    std::string url;
+    Headers headers;
+    std::optional<std::string> body;  // absent: sent with no body
+    int timeoutMs = 0;                // 0: no time-out
+};
+
+struct HttpResponse {
+    int status = 0;
+    std::string body;
+};
+
+// Moves requests over the wire. Exactly one of the two callbacks runs, once, on the event thread.
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual void send(const HttpRequest& request, std::function<void(HttpResponse)> onDone,
+                      std::function<void(std::string description)> onFailure) = 0;
+    // Requests sent and not yet completed or failed.
+    virtual int inFlight() const = 0;
+};
+
+// One object per request, in the shape phone frameworks give their apps: open, headers, send,
+// time-out, completion and failure callbacks, ready state, status and response text.
+class HttpClient : public std::enable_shared_from_this<HttpClient> {
+public:
+    enum ReadyState { Unsent = 0, Opened = 1, Loading = 3, Done = 4 };
+
+    explicit HttpClient(HttpTransport& transport) : transport_(transport) {}
+
+    void setTimeout(int ms) { timeoutMs_ = ms; }
+    int timeout() const { return timeoutMs_; }
+    // Completion: the request finished with any HTTP status.
+    void onLoad(std::function<void(HttpClient&)> cb) { onLoad_ = std::move(cb); }
+    // Transport failure or time-out, with the failure's description.
+    void onError(std::function<void(HttpClient&, const std::string&)> cb) { onError_ = std::move(cb); }
+
+    void open(std::string method, std::string url);
+    void setRequestHeader(std::string name, std::string value);
+    void send();
+    void send(std::string body);
+
+    int readyState() const { return readyState_; }
+    int status() const { return status_; }
+    const std::string& responseText() const { return responseText_; }
+    const HttpRequest& request() const { return request_; }
+
+private:
+    void start(std::optional<std::string> body);
+
+    HttpTransport& transport_;
+    HttpRequest request_;
+    int timeoutMs_ = 0;
+    int readyState_ = Unsent;
+    int status_ = 0;
+    std::string responseText_;
+    std::function<void(HttpClient&)> onLoad_;
+    std::function<void(HttpClient&, const std::string&)> onError_;
+};
+
+using HttpClientPtr = std::shared_ptr<HttpClient>;
+
+}  // namespace fw

@@ -1,0 +1,75 @@
+#include "framework/runtime/headless.h"
+
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include "framework/automation/driver.h"
+#include "framework/core/qt_event_queue.h"
+#include "framework/net/qt_transport.h"
+#include "framework/store/sqlite_store.h"
+
+namespace fw {
+
+std::unique_ptr<PropertyStore> openDataStore(const Settings& settings) {
+    std::error_code ec;
+    std::filesystem::create_directories(settings.dataDir, ec);
+    if (ec) throw StoreError("cannot create the data folder " + settings.dataDir + ": " + ec.message());
+    ::chmod(settings.dataDir.c_str(), 0700);
+    return std::make_unique<SqliteStore>((std::filesystem::path(settings.dataDir) / "quenlio.db").string());
+}
+
+int runHeadless(const Settings& settings, const AppFactory& makeApp) {
+    auto store = openDataStore(settings);
+    Ui ui;
+    QtEventQueue queue;
+    ManualTimers timers;
+    QtTransport transport(settings.caFile);
+    Scanner scanner;
+    Platform platform{ui, queue, timers, transport, *store, scanner, settings};
+
+    // No page is drawn here: a web view reports its load as soon as its address is set.
+    ui.setWebUrlHook([&queue](View& v) {
+        auto view = v.shared_from_this();
+        queue.post([view] { view->fire(Event::Load); });
+    });
+
+    auto app = makeApp(platform);
+
+    auto* core = QCoreApplication::instance();
+    Driver driver(
+        platform, timers, [core](int ms, std::function<void()> f) { QTimer::singleShot(ms, core, std::move(f)); },
+        [] { return QDateTime::currentMSecsSinceEpoch(); }, [] { QCoreApplication::exit(0); });
+
+    auto reply = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+
+    // Lines are read on their own thread and handed to the event thread one by one.
+    std::thread reader([core, &driver, reply] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty()) continue;
+            QMetaObject::invokeMethod(core, [&driver, reply, line] { driver.handle(line, reply); },
+                                      Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(core, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    reader.detach();
+
+    const int code = QCoreApplication::exec();
+    std::fflush(stdout);
+    return code;
+}
+
+}  // namespace fw

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "framework/store/property_store.h"
+
+struct sqlite3;
+
+namespace fw {
+
+// The property store on one SQLite file: created owner-only (0600), every write committed with a
+// full sync before the call returns. A file that cannot be opened or is not a store raises
+// StoreError and is never wiped. The path ":memory:" gives a store that lives in memory.
+class SqliteStore final : public PropertyStore {
+public:
+    explicit SqliteStore(const std::string& path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    std::optional<std::string> get(const std::string& key) const override;
+    void set(const std::string& key, const std::string& value) override;
+    bool has(const std::string& key) const override;
+    void remove(const std::string& key) override;
+    std::vector<std::string> keys() const override;
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace fw
