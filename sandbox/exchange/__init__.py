@@ -1,0 +1,1 @@
+"""The exchange API: endpoint table, request checks and the operations behind each endpoint."""

@@ -1,0 +1,222 @@
+"""Client of the app's automation driver for the end-to-end tests.
+
+`quenlio --headless` reads one JSON command per line on standard input and answers one JSON line
+each on standard output: {"ok": true, ...} or {"ok": false, "error": "..."}. App starts the binary
+against the sandbox named by the ready file, each run in a data folder of its own."""
+
+import json
+import os
+import queue
+import shutil
+import subprocess
+import tempfile
+import threading
+
+READY_ENV = "QUENLIO_SANDBOX"
+APP_ENV = "QUENLIO_APP"
+COMMAND_KEY = "cmd"
+ANSWER_TIMEOUT = 30
+QUIT_TIMEOUT = 10
+
+# A 320 x 568 "iphone", the device the layouts are designed for.
+DEVICE = {
+    "os_name": "iphone",
+    "model": "iPhone5,2",
+    "mac": "02:00:5e:10:00:01",
+    "display": "320x568",
+}
+
+
+def read_ready(path=None):
+    """The sandbox's ready file: addresses, CA file, activation keys and the other seeded data."""
+    path = path or os.environ.get(READY_ENV)
+    if not path:
+        raise RuntimeError(f"{READY_ENV} must name the sandbox's ready file")
+    with open(path, encoding="utf-8") as ready:
+        return json.load(ready)
+
+
+def app_binary():
+    """The quenlio binary under test, or None when this build has none."""
+    return os.environ.get(APP_ENV) or None
+
+
+class DriverError(Exception):
+    pass
+
+
+class App:
+    """One running app. Use as a context manager, or call close() when done."""
+
+    def __init__(self, ready=None, binary=None, data_dir=None, extra_args=(), **device):
+        self.ready = ready if ready is not None else read_ready()
+        self.binary = binary or app_binary()
+        if not self.binary:
+            raise RuntimeError(f"{APP_ENV} must name the quenlio binary")
+        self._own_data_dir = data_dir is None
+        self.data_dir = data_dir or tempfile.mkdtemp(prefix="quenlio-e2e-")
+        facts = {**DEVICE, **device}
+        self.args = [
+            self.binary,
+            "--headless",
+            "--exchange",
+            self.ready["exchange"],
+            "--site",
+            self.ready["site"],
+            "--short-address-host",
+            self.ready["shortAddressHost"],
+            "--ca-file",
+            self.ready["caFile"],
+            "--data-dir",
+            self.data_dir,
+            "--os-name",
+            facts["os_name"],
+            "--model",
+            facts["model"],
+            "--mac",
+            facts["mac"],
+            "--display",
+            facts["display"],
+            *extra_args,
+        ]
+        self.process = subprocess.Popen(
+            self.args,
+            stdin=subprocess.PIPE,
+            stdout=subprocess.PIPE,
+            stderr=subprocess.PIPE,
+            text=True,
+            encoding="utf-8",
+            bufsize=1,
+        )
+        self._answers = queue.Queue()
+        self._stderr = []
+        self._pumps = [
+            threading.Thread(
+                target=self._pump, args=(self.process.stdout, self._answers.put), daemon=True
+            ),
+            threading.Thread(
+                target=self._pump, args=(self.process.stderr, self._stderr.append), daemon=True
+            ),
+        ]
+        for pump in self._pumps:
+            pump.start()
+
+    @staticmethod
+    def _pump(stream, sink):
+        for line in stream:
+            sink(line)
+        sink(None)
+
+    def send(self, command, timeout=ANSWER_TIMEOUT, **fields):
+        """Sends one command (a dict, or a name and its fields); returns the parsed answer."""
+        message = dict(command) if isinstance(command, dict) else {COMMAND_KEY: command, **fields}
+        if self.process.poll() is not None:
+            raise DriverError(f"the app has exited with {self.process.returncode}: {self.stderr()}")
+        try:
+            self.process.stdin.write(json.dumps(message) + "\n")
+            self.process.stdin.flush()
+        except BrokenPipeError:
+            raise DriverError(f"the app has exited: {self.stderr()}") from None
+        try:
+            line = self._answers.get(timeout=timeout)
+        except queue.Empty:
+            raise DriverError(f"no answer to {message} within {timeout} s") from None
+        if line is None:
+            try:
+                self.process.wait(QUIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                pass
+            raise DriverError(f"the app exited while answering {message}: {self.stderr()}")
+        return json.loads(line)
+
+    def call(self, command, **fields):
+        """Like send, but an {"ok": false} answer raises DriverError."""
+        answer = self.send(command, **fields)
+        if not answer.get("ok"):
+            raise DriverError(f"{command}: {answer.get('error')}")
+        return answer
+
+    def tap(self, name, row=None):
+        return self.call("tap", name=name) if row is None else self.call("tap", name=name, row=row)
+
+    def touchstart(self, name):
+        return self.call("touchstart", name=name)
+
+    def touchend(self, name):
+        return self.call("touchend", name=name)
+
+    def type(self, name, text):
+        return self.call("type", name=name, text=text)
+
+    def view(self, name):
+        return self.call("view", name=name)
+
+    def tree(self):
+        return self.call("tree")
+
+    def alert(self):
+        return self.send("alert")
+
+    def choose(self, index):
+        return self.call("choose", index=index)
+
+    def scan(self, text=None, error=None, image=None, cancel=False):
+        """Answers the pending scan with one of: a text, an error message, an image file, cancel."""
+        given = {
+            k: v for k, v in (("text", text), ("error", error), ("image", image)) if v is not None
+        }
+        if cancel:
+            given["cancel"] = True
+        if len(given) != 1:
+            raise ValueError("scan takes exactly one of text, error, image, cancel")
+        return self.call("scan", **given)
+
+    def indicator(self):
+        return self.call("indicator")
+
+    def settle(self, timeout_ms=10000):
+        return self.call("settle", timeoutMs=timeout_ms, timeout=timeout_ms / 1000 + ANSWER_TIMEOUT)
+
+    def advance(self, ms):
+        return self.call("advance", ms=ms)
+
+    def properties(self):
+        return self.call("properties")
+
+    def stderr(self):
+        """What the app wrote on standard error; complete once it has exited."""
+        if self.process.poll() is not None:
+            self._pumps[1].join(QUIT_TIMEOUT)
+        return "".join(line for line in self._stderr if line)
+
+    def quit(self):
+        """Asks the app to quit and waits for it; returns its exit code."""
+        if self.process.poll() is None:
+            try:
+                self.send("quit", timeout=QUIT_TIMEOUT)
+            except DriverError:
+                pass
+            try:
+                self.process.wait(QUIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        return self.process.returncode
+
+    def close(self):
+        self.quit()
+        for pump in self._pumps:  # both end at the exited app's end of output
+            pump.join(QUIT_TIMEOUT)
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            try:
+                stream.close()
+            except (OSError, ValueError):
+                pass
+        if self._own_data_dir:
+            shutil.rmtree(self.data_dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
