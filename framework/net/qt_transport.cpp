@@ -1,0 +1,208 @@
+#include "framework/net/qt_transport.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTimer>
+#include <QUrl>
+#include <set>
+#include <stdexcept>
+
+#include "framework/core/contain.h"
+
+namespace fw {
+
+namespace {
+
+const char* const kTimedOut = "The request timed out.";
+const char* const kTooLarge = "The answer is too large.";
+const char* const kBadAddress = "The address is not a valid http or https address.";
+
+QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    tls.setProtocol(QSsl::TlsV1_2OrLater);
+    if (!extraCaFile.empty()) {
+        const auto extra = QSslCertificate::fromPath(QString::fromStdString(extraCaFile), QSsl::Pem,
+                                                     QSslCertificate::PatternSyntax::FixedString);
+        if (extra.isEmpty())
+            throw std::runtime_error("The CA file \"" + extraCaFile +
+                                     "\" holds no readable certificate.");
+        // Setting the list turns off on-demand loading of the system CAs, so they go in too.
+        auto cas = QSslConfiguration::systemCaCertificates();
+        cas += extra;
+        tls.setCaCertificates(cas);
+    }
+    return tls;
+}
+
+// A reply failed below HTTP (connection, TLS, proxy, cut-off) even if a status line had arrived.
+bool failedInTransport(QNetworkReply::NetworkError error) {
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+}  // namespace
+
+struct QtTransport::Impl {
+    enum class Cut { None, TimedOut, TooLarge };
+
+    struct Exchange {
+        QNetworkReply* reply = nullptr;
+        QTimer* timer = nullptr;
+        QByteArray body;
+        Cut cut = Cut::None;
+        std::function<void(HttpResponse)> onDone;
+        std::function<void(std::string)> onFailure;
+    };
+
+    QNetworkAccessManager manager;
+    QSslConfiguration tls;
+    std::int64_t maxAnswer;
+    std::set<QNetworkReply*> open;
+    int queuedFailures = 0;
+
+    Impl(const std::string& caFile, std::int64_t max)
+        : tls(verifyingConfiguration(caFile)), maxAnswer(max) {}
+
+    ~Impl() {
+        // Nobody is left to hear about these; abort them without running any callback.
+        for (QNetworkReply* reply : open) {
+            QObject::disconnect(reply, nullptr, nullptr, nullptr);
+            reply->abort();
+            delete reply;
+        }
+    }
+
+    QNetworkRequest prepare(const QUrl& url, const Headers& headers) const {
+        QNetworkRequest req(url);
+        req.setSslConfiguration(tls);
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+        // HTTP/1.1 keeps header names on the wire exactly as the app wrote them.
+        req.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+        // No cookies and (the manager has no cache) no caching: nothing rides along unasked.
+        req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+        req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+        for (const auto& [name, value] : headers) {
+            const QByteArray key = QByteArray::fromStdString(name);
+            QByteArray joined = QByteArray::fromStdString(value);
+            // A header set twice carries both values, as HTTP lists them.
+            if (req.hasRawHeader(key)) joined = req.rawHeader(key) + ", " + joined;
+            req.setRawHeader(key, joined);
+        }
+        return req;
+    }
+
+    QNetworkReply* start(const QNetworkRequest& req, const HttpRequest& request) {
+        const QByteArray verb = QByteArray::fromStdString(request.method);
+        if (request.body)
+            return manager.sendCustomRequest(req, verb, QByteArray::fromStdString(*request.body));
+        if (verb == "GET") return manager.get(req);
+        if (verb == "HEAD") return manager.head(req);
+        if (verb == "DELETE") return manager.deleteResource(req);
+        // POST and the like with no body: an empty one, announced with Content-Length 0.
+        return manager.sendCustomRequest(req, verb, QByteArray());
+    }
+
+    void cut(const std::shared_ptr<Exchange>& ex, Cut why) {
+        if (ex->cut != Cut::None) return;
+        ex->cut = why;
+        ex->reply->abort();
+    }
+
+    // Collects what has arrived; false once the answer is past the limit.
+    bool take(const std::shared_ptr<Exchange>& ex) const {
+        ex->body += ex->reply->readAll();
+        return static_cast<std::int64_t>(ex->body.size()) <= maxAnswer;
+    }
+
+    void finish(const std::shared_ptr<Exchange>& ex) {
+        QNetworkReply* reply = ex->reply;
+        if (open.erase(reply) == 0) return;
+        reply->deleteLater();
+        if (ex->timer) ex->timer->stop();
+        if (ex->cut == Cut::None && !take(ex)) ex->cut = Cut::TooLarge;
+
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        std::string failure;
+        if (ex->cut == Cut::TimedOut)
+            failure = kTimedOut;
+        else if (ex->cut == Cut::TooLarge)
+            failure = kTooLarge;
+        else if (!status.isValid() || failedInTransport(reply->error()))
+            failure = reply->errorString().toStdString();
+
+        HttpResponse response{status.toInt(), failure.empty() ? ex->body.toStdString() : ""};
+        // An answer may carry credentials; our copy goes once it is handed over.
+        ex->body.fill('\0');
+        if (failure.empty()) {
+            auto done = std::move(ex->onDone);
+            contained([&] { done(std::move(response)); });
+        } else {
+            auto failed = std::move(ex->onFailure);
+            contained([&] { failed(failure); });
+        }
+    }
+
+    void failLater(std::function<void(std::string)> onFailure, std::string description) {
+        ++queuedFailures;
+        QTimer::singleShot(
+            0, &manager,
+            [this, onFailure = std::move(onFailure), description = std::move(description)] {
+                --queuedFailures;
+                contained([&] { onFailure(description); });
+            });
+    }
+};
+
+QtTransport::QtTransport(const std::string& extraCaFile, std::int64_t maxAnswerBytes)
+    : impl_(std::make_unique<Impl>(extraCaFile, maxAnswerBytes)) {}
+
+QtTransport::~QtTransport() = default;
+
+void QtTransport::send(const HttpRequest& request, std::function<void(HttpResponse)> onDone,
+                       std::function<void(std::string description)> onFailure) {
+    const QUrl url(QString::fromStdString(request.url), QUrl::StrictMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != "https" && scheme != "http")) {
+        impl_->failLater(std::move(onFailure), kBadAddress);
+        return;
+    }
+
+    auto ex = std::make_shared<Impl::Exchange>();
+    ex->onDone = std::move(onDone);
+    ex->onFailure = std::move(onFailure);
+    ex->reply = impl_->start(impl_->prepare(url, request.headers), request);
+    impl_->open.insert(ex->reply);
+
+    Impl* impl = impl_.get();
+    QNetworkReply* reply = ex->reply;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [impl, ex] {
+        const QVariant length = ex->reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > impl->maxAnswer)
+            impl->cut(ex, Impl::Cut::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [impl, ex] {
+        if (ex->cut == Impl::Cut::None && !impl->take(ex)) impl->cut(ex, Impl::Cut::TooLarge);
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [impl, ex] { impl->finish(ex); });
+
+    if (request.timeoutMs > 0) {
+        // Measured from the start of the request, not from the last byte received.
+        auto* timer = ex->timer = new QTimer(reply);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, reply,
+                         [impl, ex] { impl->cut(ex, Impl::Cut::TimedOut); });
+        timer->start(request.timeoutMs);
+    }
+}
+
+int QtTransport::inFlight() const {
+    return static_cast<int>(impl_->open.size()) + impl_->queuedFailures;
+}
+
+}  // namespace fw

@@ -1,0 +1,222 @@
+#include "framework/store/sqlite_store.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fw {
+
+namespace {
+
+// Marks the file as ours in the SQLite header, so another program's database is never taken for
+// an empty store ("QNLO").
+constexpr int kApplicationId = 0x514E4C4F;
+constexpr int kSchemaVersion = 1;
+
+// AUTOINCREMENT keeps sequence numbers from ever being reused, so the listing order is the order
+// of first insertion even after the newest key is removed and another one added.
+constexpr const char* kCreateSchema =
+    "CREATE TABLE properties ("
+    "seq INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "key TEXT NOT NULL UNIQUE, "
+    "value BLOB NOT NULL)";
+
+bool isMemory(const std::string& path) {
+    return path == ":memory:";
+}
+
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            throw StoreError(std::string("The property store cannot prepare a query: ") +
+                             sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bindText(int index, const std::string& text) {
+        check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+    }
+    void bindBlob(int index, const std::string& bytes) {
+        // A zero-length blob needs a non-null pointer, or SQLite stores NULL.
+        static const char empty = 0;
+        check(sqlite3_bind_blob(stmt_, index, bytes.empty() ? &empty : bytes.data(),
+                                static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
+    }
+    // True while there is a row to read.
+    bool step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw StoreError(std::string("The property store failed: ") + sqlite3_errmsg(db_));
+    }
+    std::string column(int index) const {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
+        const int size = sqlite3_column_bytes(stmt_, index);
+        return bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string();
+    }
+    int columnInt(int index) const { return sqlite3_column_int(stmt_, index); }
+
+  private:
+    void check(int rc) {
+        if (rc != SQLITE_OK)
+            throw StoreError(std::string("The property store cannot bind a value: ") +
+                             sqlite3_errmsg(db_));
+    }
+
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+std::string describe(const std::string& path, const std::string& reason) {
+    return "The property store \"" + path + "\" cannot be opened: " + reason;
+}
+
+// Creates the file owner-only before SQLite sees it; SQLite gives its journal the same mode.
+void createOwnerOnly(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) throw StoreError(describe(path, std::strerror(errno)));
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) throw StoreError(describe(path, "it is not a regular file"));
+}
+
+int pragmaInt(sqlite3* db, const char* sql) {
+    Statement s(db, sql);
+    return s.step() ? s.columnInt(0) : 0;
+}
+
+// Only reads, so a file that turns out not to be a store is left exactly as it was.
+bool holdsNothing(sqlite3* db) {
+    return pragmaInt(db, "SELECT count(*) FROM sqlite_schema") == 0;
+}
+
+bool hasOurSchema(sqlite3* db) {
+    if (pragmaInt(db, "PRAGMA application_id") != kApplicationId) return false;
+    if (pragmaInt(db, "PRAGMA user_version") != kSchemaVersion) return false;
+    Statement columns(db, "SELECT name FROM pragma_table_info('properties') ORDER BY cid");
+    std::string names;
+    while (columns.step()) names += columns.column(0) + ",";
+    return names == "seq,key,value,";
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string message = error ? error : sqlite3_errmsg(db);
+        sqlite3_free(error);
+        throw StoreError("The property store failed: " + message);
+    }
+}
+
+std::string pragmaText(sqlite3* db, const char* sql) {
+    Statement s(db, sql);
+    return s.step() ? s.column(0) : std::string();
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) {
+    const bool memory = isMemory(path);
+    if (!memory) createOwnerOnly(path);
+
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (memory) flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+        const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw StoreError(describe(path, reason));
+    }
+
+    try {
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, 2000);
+        bool empty = false;
+        try {
+            empty = holdsNothing(db_);
+        } catch (const StoreError&) {
+            throw StoreError(describe(
+                path, std::string("it is not a readable database (") + sqlite3_errmsg(db_) + ")"));
+        }
+        if (!empty && !hasOurSchema(db_))
+            throw StoreError(describe(path, "it holds another program's data"));
+
+        // Every commit is on disk before it returns. A rollback journal (not WAL, whose files
+        // stay around) that is truncated and synced to commit: unlike deleting it, that needs
+        // no directory sync. SQLite creates the journal with the store's own mode.
+        exec(db_, "PRAGMA synchronous=FULL");
+        exec(db_, "PRAGMA secure_delete=ON");
+        const std::string journal = pragmaText(db_, "PRAGMA journal_mode=TRUNCATE");
+        if (!memory && journal != "truncate")
+            throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
+
+        if (empty) {
+            exec(db_, "BEGIN IMMEDIATE");
+            try {
+                exec(db_, kCreateSchema);
+                exec(db_, ("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str());
+                exec(db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+                exec(db_, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    } catch (...) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+SqliteStore::~SqliteStore() {
+    sqlite3_close(db_);
+}
+
+std::optional<std::string> SqliteStore::get(const std::string& key) const {
+    Statement s(db_, "SELECT value FROM properties WHERE key = ?1");
+    s.bindText(1, key);
+    if (!s.step()) return std::nullopt;
+    return s.column(0);
+}
+
+// Each statement runs in its own autocommit transaction: with synchronous=FULL it is durable
+// when sqlite3_step returns. An update keeps the row, and so the key's place in the listing.
+void SqliteStore::set(const std::string& key, const std::string& value) {
+    Statement s(db_,
+                "INSERT INTO properties (key, value) VALUES (?1, ?2) "
+                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+    s.bindText(1, key);
+    s.bindBlob(2, value);
+    s.step();
+}
+
+bool SqliteStore::has(const std::string& key) const {
+    Statement s(db_, "SELECT 1 FROM properties WHERE key = ?1");
+    s.bindText(1, key);
+    return s.step();
+}
+
+void SqliteStore::remove(const std::string& key) {
+    Statement s(db_, "DELETE FROM properties WHERE key = ?1");
+    s.bindText(1, key);
+    s.step();
+}
+
+std::vector<std::string> SqliteStore::keys() const {
+    Statement s(db_, "SELECT key FROM properties ORDER BY seq");
+    std::vector<std::string> out;
+    while (s.step()) out.push_back(s.column(0));
+    return out;
+}
+
+}  // namespace fw

@@ -1,0 +1,202 @@
+#include "framework/net/qt_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <memory>
+
+#include "tests/unit/framework/event_loop.h"
+#include "tests/unit/framework/test_certificates.h"
+#include "tests/unit/framework/tls_test_server.h"
+
+namespace fw {
+namespace {
+
+using test::spinUntil;
+using test::testCertificates;
+using test::TlsTestServer;
+
+struct Outcome {
+    bool finished = false;
+    bool loaded = false;
+    int status = 0;
+    std::string text;  // the body, or the failure's description
+};
+
+struct Call {
+    std::string method = "GET";
+    std::string url;
+    std::optional<std::string> body;
+    Headers headers;
+    int timeoutMs = 0;
+};
+
+// Runs one request through an HttpClient, as the app does, and waits for its outcome.
+Outcome fetch(QtTransport& transport, const Call& call) {
+    auto out = std::make_shared<Outcome>();
+    auto client = std::make_shared<HttpClient>(transport);
+    client->onLoad([out](HttpClient& c) { *out = {true, true, c.status(), c.responseText()}; });
+    client->onError([out](HttpClient&, const std::string& description) {
+        *out = {true, false, 0, description};
+    });
+    client->setTimeout(call.timeoutMs);
+    client->open(call.method, call.url);
+    for (const auto& [name, value] : call.headers) client->setRequestHeader(name, value);
+    if (call.body)
+        client->send(*call.body);
+    else
+        client->send();
+    EXPECT_EQ(transport.inFlight(), 1);
+    EXPECT_FALSE(out->finished) << "callbacks run later, on the event loop";
+    EXPECT_TRUE(spinUntil([&] { return out->finished; }));
+    EXPECT_EQ(transport.inFlight(), 0);
+    EXPECT_EQ(client->readyState(), HttpClient::Done);
+    return *out;
+}
+
+// The head and the body of a raw request as the server received it.
+std::pair<std::string, std::string> split(const std::string& raw) {
+    const auto end = raw.find("\r\n\r\n");
+    return {raw.substr(0, end + 2), raw.substr(end + 4)};
+}
+
+int countHeader(const std::string& head, std::string name) {
+    std::string lower;
+    for (char c : head) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    int n = 0;
+    for (auto at = lower.find("\r\n" + name + ":"); at != std::string::npos;
+         at = lower.find("\r\n" + name + ":", at + 1))
+        ++n;
+    return n;
+}
+
+class QtTransportTest : public ::testing::Test {
+  protected:
+    TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
+    QtTransport transport{testCertificates().caFile};
+};
+
+TEST_F(QtTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed) {
+    const struct {
+        std::string path;
+        int status;
+        std::string body;
+    } cases[] = {{"/ok", 200, "hello"}, {"/error", 500, "broken"}, {"/redirect", 302, "moved"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const Outcome out = fetch(transport, {.url = server.url(c.path)});
+        EXPECT_TRUE(out.loaded);
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_EQ(out.text, c.body);
+    }
+    ASSERT_EQ(server.requests().size(), 3u) << "the 302 was followed";
+}
+
+TEST_F(QtTransportTest, BodyAndHeadersArriveExactlyAsSet) {
+    const std::string body = std::string("nonce=17&amount=0.5&note=a+b%26c&raw=\xff\x00z", 40);
+    const Outcome out =
+        fetch(transport, {.method = "POST",
+                          .url = server.url("/echo"),
+                          .body = body,
+                          .headers = {{"Rest-Key", "0f1e2d3c-key"},
+                                      {"Rest-Sign", "c2lnbmF0dXJl+/=="},
+                                      {"Content-Type", "application/x-www-form-urlencoded"}}});
+    ASSERT_TRUE(out.loaded);
+    const auto [head, sent] = split(out.text);
+    EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST /echo HTTP/1.1");
+    EXPECT_EQ(sent, body);
+    EXPECT_NE(head.find("\r\nRest-Key: 0f1e2d3c-key\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nRest-Sign: c2lnbmF0dXJl+/==\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nContent-Type: application/x-www-form-urlencoded\r\n"),
+              std::string::npos)
+        << head;
+    EXPECT_EQ(countHeader(head, "Content-Type"), 1) << head;
+    EXPECT_NE(head.find("\r\nContent-Length: 40\r\n"), std::string::npos) << head;
+    EXPECT_EQ(countHeader(head, "Cookie"), 0) << head;
+}
+
+TEST_F(QtTransportTest, RequestsWithoutBodySendNone) {
+    // A lookup sends a content type with its GET, and nothing else of a body.
+    const Outcome get =
+        fetch(transport, {.url = server.url("/echo"), .headers = {{"Content-Type", "text/html"}}});
+    ASSERT_TRUE(get.loaded);
+    const auto [getHead, getBody] = split(get.text);
+    EXPECT_EQ(getBody, "");
+    EXPECT_EQ(countHeader(getHead, "Content-Length"), 0) << getHead;
+    EXPECT_NE(getHead.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << getHead;
+    EXPECT_EQ(countHeader(getHead, "Content-Type"), 1) << getHead;
+
+    const Outcome post = fetch(transport, {.method = "POST", .url = server.url("/echo")});
+    ASSERT_TRUE(post.loaded);
+    const auto [postHead, postBody] = split(post.text);
+    EXPECT_EQ(postBody, "");
+    EXPECT_NE(postHead.find("\r\nContent-Length: 0\r\n"), std::string::npos) << postHead;
+    EXPECT_EQ(countHeader(postHead, "Content-Type"), 0) << postHead;
+}
+
+TEST_F(QtTransportTest, NoHttpStatusIsAFailureWithQtsDescription) {
+    TlsTestServer wrongHost{testCertificates().wrongHostCert, testCertificates().wrongHostKey};
+    QtTransport distrusting{testCertificates().otherCaFile};
+    quint16 closedPort = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        closedPort = probe.serverPort();
+    }
+    const struct {
+        const char* name;
+        QtTransport& transport;
+        std::string url;
+    } cases[] = {
+        {"certificate from an untrusted CA", distrusting, server.url("/ok")},
+        {"certificate for another host name", transport, wrongHost.url("/ok")},
+        {"connection refused", transport,
+         "https://127.0.0.1:" + std::to_string(closedPort) + "/ok"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome out = fetch(c.transport, {.url = c.url});
+        EXPECT_FALSE(out.loaded);
+        EXPECT_FALSE(out.text.empty());
+    }
+    EXPECT_TRUE(server.requests().empty()) << "a request went to an unverified server";
+    EXPECT_TRUE(wrongHost.requests().empty()) << "a request went to an unverified server";
+}
+
+TEST_F(QtTransportTest, TimeOutCountsFromTheStart) {
+    QElapsedTimer clock;
+    clock.start();
+    const Outcome out = fetch(transport, {.url = server.url("/hang"), .timeoutMs = 300});
+    EXPECT_FALSE(out.loaded);
+    EXPECT_EQ(out.text, "The request timed out.");
+    EXPECT_GE(clock.elapsed(), 290);
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(QtTransportTest, AnswerOverTheLimitIsAFailure) {
+    QtTransport small{testCertificates().caFile, 4000};
+    for (const char* path : {"/big", "/big-stream"}) {
+        SCOPED_TRACE(path);
+        const Outcome out = fetch(small, {.url = server.url(path)});
+        EXPECT_FALSE(out.loaded);
+        EXPECT_EQ(out.text, "The answer is too large.");
+    }
+    QtTransport exact{testCertificates().caFile, 4096};
+    EXPECT_TRUE(fetch(exact, {.url = server.url("/big-stream")}).loaded);
+}
+
+TEST_F(QtTransportTest, AnAddressThatIsNotHttpFailsLater) {
+    for (const char* url : {"", "ftp://127.0.0.1/x", "https://", "not a url"}) {
+        SCOPED_TRACE(url);
+        EXPECT_FALSE(fetch(transport, {.url = url}).loaded);
+    }
+}
+
+TEST(QtTransportSetup, UnreadableCaFileIsRefused) {
+    EXPECT_THROW(QtTransport("/nonexistent/ca.pem"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,149 @@
+#include "framework/store/sqlite_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <QTemporaryDir>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fw {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+std::string readBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+unsigned permissions(const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
+
+// Another program's SQLite file.
+void rawSql(const std::string& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+class SqliteStoreTest : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    std::string path = dir.filePath("store.db").toStdString();
+};
+
+TEST_F(SqliteStoreTest, KeysKeepTheirFirstInsertionOrderAcrossUpdatesAndReopen) {
+    {
+        SqliteStore store(path);
+        store.set("nonce", "1");
+        store.set("api", "key");
+        store.set("secret", "s");
+        store.set("nonce", "2");  // an update keeps its place
+        EXPECT_EQ(store.keys(), (Keys{"nonce", "api", "secret"}));
+    }
+    SqliteStore reopened(path);
+    EXPECT_EQ(reopened.keys(), (Keys{"nonce", "api", "secret"}));
+    EXPECT_EQ(reopened.get("nonce"), "2");
+}
+
+TEST_F(SqliteStoreTest, RemovedKeyComesBackAtTheEnd) {
+    SqliteStore store(path);
+    for (const char* key : {"a", "b", "c"}) store.set(key, key);
+    store.remove("a");
+    EXPECT_FALSE(store.has("a"));
+    EXPECT_EQ(store.get("a"), std::nullopt);
+    store.set("a", "again");
+    store.remove("c");  // the newest key: its sequence number is still never reused
+    store.set("d", "d");
+    EXPECT_EQ(store.keys(), (Keys{"b", "a", "d"}));
+    store.remove("missing");
+    EXPECT_EQ(store.keys().size(), 3u);
+}
+
+TEST_F(SqliteStoreTest, WritesSurviveReopenWithExactBytes) {
+    const std::string binary("\0\xff\x01 value \xc3\xa9", 12);
+    {
+        SqliteStore writer(path);
+        writer.set("binary", binary);
+        writer.set("empty", "");
+        writer.set("quote'); DROP TABLE properties; --", "x");
+        // Committed at once, not held in an open transaction until the store closes.
+        EXPECT_EQ(SqliteStore(path).get("binary"), binary);
+    }
+    SqliteStore store(path);
+    EXPECT_EQ(store.get("binary"), binary);
+    EXPECT_EQ(store.get("empty"), "");
+    EXPECT_TRUE(store.has("empty"));
+    EXPECT_EQ(store.get("quote'); DROP TABLE properties; --"), "x");
+}
+
+TEST_F(SqliteStoreTest, FileAndJournalAreOwnerOnly) {
+    const mode_t old = ::umask(0);  // even with a permissive umask
+    {
+        SqliteStore store(path);
+        store.set("k", "v");
+    }
+    ::umask(old);
+    EXPECT_EQ(permissions(path), 0600u);
+    EXPECT_EQ(permissions(path + "-journal"), 0600u);
+    EXPECT_EQ(std::filesystem::file_size(path + "-journal"), 0u) << "a commit left a hot journal";
+    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+}
+
+TEST_F(SqliteStoreTest, FileThatIsNotAStoreIsRefusedAndLeftUntouched) {
+    std::mt19937 random(7);
+    std::string noise(4096, '\0');
+    for (char& c : noise) c = static_cast<char>(random());
+
+    const std::string other = dir.filePath("other.db").toStdString();
+    rawSql(other,
+           "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT); "
+           "INSERT INTO notes (body) VALUES ('keep me');");
+    const std::string lookalike = dir.filePath("lookalike.db").toStdString();
+    rawSql(lookalike, "CREATE TABLE properties (key TEXT, value TEXT);");
+    const std::string header = dir.filePath("header.db").toStdString();
+    writeBytes(header, readBytes(other).substr(0, 100) + noise);
+
+    for (const std::string& file : {path, other, lookalike, header}) {
+        if (file == path) writeBytes(path, noise);
+        SCOPED_TRACE(file);
+        const std::string before = readBytes(file);
+        try {
+            SqliteStore store(file);
+            ADD_FAILURE() << "opened a file that is not a store";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(readBytes(file), before);
+        EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+    }
+}
+
+TEST_F(SqliteStoreTest, PathThatCannotBeAFileIsAStoreError) {
+    EXPECT_THROW(SqliteStore(dir.path().toStdString()), StoreError);
+    EXPECT_THROW(SqliteStore(dir.filePath("missing/store.db").toStdString()), StoreError);
+}
+
+TEST(SqliteStoreMemory, WorksWithoutAFile) {
+    SqliteStore store(":memory:");
+    store.set("b", "1");
+    store.set("a", "2");
+    EXPECT_EQ(store.keys(), (Keys{"b", "a"}));
+    EXPECT_EQ(store.get("a"), "2");
+    EXPECT_FALSE(std::filesystem::exists(":memory:"));
+}
+
+}  // namespace
+}  // namespace fw
