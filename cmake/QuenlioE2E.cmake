@@ -10,6 +10,8 @@
 # tests/e2e/sandbox.
 include_guard(GLOBAL)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# include_guard keeps this file from running twice, so the interpreter is kept where every folder sees it.
+set(QUENLIO_PYTHON ${Python3_EXECUTABLE} CACHE INTERNAL "Python interpreter of the e2e tests")
 
 set(QUENLIO_SANDBOX_READY_FILE ${CMAKE_BINARY_DIR}/sandbox/ready.json
     CACHE INTERNAL "Ready file that the e2e sandbox fixture writes")
@@ -20,7 +22,7 @@ function(quenlio_add_e2e name script)
   get_filename_component(path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(folder ${path} DIRECTORY)
   get_filename_component(module ${path} NAME_WE)
-  add_test(NAME ${name} COMMAND ${Python3_EXECUTABLE} -m unittest -v ${module} WORKING_DIRECTORY ${folder})
+  add_test(NAME ${name} COMMAND ${QUENLIO_PYTHON} -m unittest -v ${module} WORKING_DIRECTORY ${folder})
   set(environment "QUENLIO_SANDBOX=${QUENLIO_SANDBOX_READY_FILE}" "PYTHONPATH=${QUENLIO_E2E_DIR}"
                   "PYTHONDONTWRITEBYTECODE=1")
   if(TARGET quenlio)

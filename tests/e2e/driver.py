@@ -183,6 +183,33 @@ class App:
     def properties(self):
         return self.call("properties")
 
+    # Helpers for journeys: a few lines that many of them share.
+
+    def text(self, name):
+        """The text of a label or a text field."""
+        return self.view(name)["view"].get("text")
+
+    def window_names(self):
+        """The names of the open windows, bottom to top."""
+        return [window["name"] for window in self.tree()["windows"]]
+
+    def set_up_profile(self, key, pin):
+        """Pairs an activation key typed into the activation view and saves the PIN, which logs in
+        at once; returns once every request has been answered."""
+        self.type("scanAPIText", key)
+        self.tap("scanAPIPair")
+        self.settle()
+        self.type("savePasswordPass", pin)
+        self.type("savePasswordPass_", pin)
+        self.tap("savePasswordNow")
+        self.settle()
+
+    def log_in(self, pin):
+        """Types the PIN on the login view and taps the login button; returns once settled."""
+        self.type("loginPass", pin)
+        self.tap("loginNow")
+        self.settle()
+
     def stderr(self):
         """What the app wrote on standard error; complete once it has exited."""
         if self.process.poll() is not None:

@@ -1,0 +1,42 @@
+"""The automation driver on the real binary: refusals answer ok:false with a reason and leave the
+app answering, `tree` shows the start window, `quit` ends the app cleanly."""
+
+import unittest
+
+from driver import App
+
+
+class DriverRoundTripTest(unittest.TestCase):
+    def assertRefused(self, answer):
+        self.assertIs(False, answer.get("ok"), answer)
+        self.assertIsInstance(answer.get("error"), str)
+        self.assertNotEqual("", answer["error"].strip())
+
+    def test_refusals_answer_an_error_and_tree_lists_the_start_window(self):
+        with App() as app:
+            self.assertRefused(app.send("fly"))
+            unknown_view = app.send("tap", name="noSuchView")
+            self.assertRefused(unknown_view)
+            self.assertIn("noSuchView", unknown_view["error"])
+            # A view that exists but is in no open window cannot be reached by a user.
+            self.assertRefused(app.send("tap", name="loginNow"))
+            self.assertRefused(app.send("type", name="buyAmount", text="1"))
+            self.assertRefused(app.send("choose", index=0))  # no alert is open
+
+            tree = app.tree()
+            self.assertEqual(["topWindow"], [w["name"] for w in tree["windows"]])
+            top = tree["windows"][0]
+            self.assertEqual(("window", "Quenlio", True), (top["kind"], top["title"], top["shown"]))
+            children = [child["name"] for child in top["children"]]
+            self.assertIn("topLogo", children)
+            self.assertIn("scanAPIView", children)  # a new installation starts on activation
+            for other in ("savePasswordView", "loginView", "profileWindow", "passwordWindow"):
+                self.assertNotIn(other, children)
+            self.assertEqual("#fff", tree["rootBackground"])
+
+            self.assertEqual({"ok": True}, app.send("quit"))
+            self.assertEqual(0, app.quit())
+
+
+if __name__ == "__main__":
+    unittest.main()
