@@ -1,16 +1,26 @@
 #pragma once
 
+#include "framework/ui/view.h"
+
 namespace quenlio {
 
 class App;
 
-// Not built yet: its screen arrives with a later step.
+// The bottom menu of the logged-in window: five tabs and, right of them, the slot where
+// MainWindow::windowChange puts the shown view's refresh control. The taps go to MainWindow.
 class MainMenu {
-public:
-    explicit MainMenu(App& app) : app_(app) {}
+  public:
+    explicit MainMenu(App& app);
 
-private:
-    [[maybe_unused]] App& app_;
+    fw::ViewPtr mainMenu;
+    fw::ViewPtr homeLink, homeIcon, homeText;
+    fw::ViewPtr buyLink, buyIcon, buyText;
+    fw::ViewPtr sellLink, sellIcon, sellText;
+    fw::ViewPtr withdrawLink, withdrawIcon, withdrawText;
+    fw::ViewPtr voucherLink, voucherIcon, voucherText;
+
+  private:
+    App& app_;
 };
 
 }  // namespace quenlio
