@@ -41,7 +41,9 @@ void QrWindows::showQR(const std::string& code) {
     open(code, kVoucherScheme + code, kVoucherScale, true);
 }
 
-void QrWindows::showQRL(const std::string& text) { open(text, text, kTextScale, false); }
+void QrWindows::showQRL(const std::string& text) {
+    open(text, text, kTextScale, false);
+}
 
 void QrWindows::open(const std::string& title, const std::string& drawn, int scale,
                      bool pressedLook) {
@@ -54,19 +56,18 @@ void QrWindows::open(const std::string& title, const std::string& drawn, int sca
     const fw::ViewPtr qrView = ui.webView("qrView");
     qrView->place({.left = 0, .top = 0, .width = 320, .height = 480});
     qrView->setScalesPageToFit(true);
-    qrView->setUrl("qr.html");
     // The views hold each other only weakly, so closing the window releases all three.
     const std::weak_ptr<fw::View> page = qrView;
     qrView->on(fw::Event::Load, [page, script = qrDrawScript("draw_qrcode", drawn, scale)] {
         if (auto v = page.lock()) v->runScript(script);
     });
+    qrView->setUrl("qr.html");
 
     const fw::ViewPtr qrCloser = ui.button("qrCloser");
     qrCloser->setTitle("Close");
     qrCloser->place({.right = 5, .bottom = 5, .width = 144, .height = 39});
-    qrCloser->apply({.color = "#333",
-                     .font = fw::Font{"Arial", 0, true},
-                     .textAlign = fw::TextAlign::Center});
+    qrCloser->apply(
+        {.color = "#333", .font = fw::Font{"Arial", 0, true}, .textAlign = fw::TextAlign::Center});
     if (pressedLook)
         pressableImage(*qrCloser, kCloserImage);
     else

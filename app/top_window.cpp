@@ -311,7 +311,9 @@ TopWindow::FirstView TopWindow::voucherView() const {
 }
 
 // The live page follows the chosen currency.
-void TopWindow::pointLivePage() { app_.liveWindow->showCurrency(app_.ourCurrency); }
+void TopWindow::pointLivePage() {
+    app_.liveWindow->showCurrency(app_.ourCurrency);
+}
 
 // The header flag and the invoice amount's flag and hint follow the chosen currency.
 void TopWindow::showCurrencyFlags() {
