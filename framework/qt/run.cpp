@@ -2,17 +2,25 @@
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <stdexcept>
 
+#include "framework/qt/desktop.h"
 #include "framework/runtime/headless.h"
 #include "framework/store/property_store.h"
 
 namespace fw {
 namespace {
+
+constexpr const char* kMeasureStartup = "--measure-startup";
 
 // A crash must not write the decrypted secret to disk.
 void disableCoreDumps() {
@@ -23,23 +31,59 @@ void disableCoreDumps() {
 #endif
 }
 
+bool displayAvailable() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// Qt WebEngine's own sandbox cannot run as root; its GPU process has nothing to draw with here.
+void prepareWebEngine() {
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    // Web views share their GL context with the widgets; it must be asked for before the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const AppFactory& makeApp) {
+    const auto started = std::chrono::steady_clock::now();
     disableCoreDumps();
     std::vector<std::string> args(argv, argv + argc);
+    // A flag of the desktop window alone; the settings never see it.
+    const auto measure = std::remove(args.begin(), args.end(), std::string(kMeasureStartup));
+    const bool measureStartup = measure != args.end();
+    args.erase(measure, args.end());
+
     SettingsResult parsed = parseSettings(args);
     if (!parsed.settings) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
     }
     const Settings& settings = *parsed.settings;
+    if (!settings.headless && !displayAvailable()) {
+        std::cerr << "quenlio: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
+                     "unset).\nRun it under a virtual display with `xvfb-run scripts/run`, or "
+                     "without a window with `scripts/run --headless`.\n";
+        return 1;
+    }
     int code = 0;
     try {
-        if (!settings.headless) std::cerr << "quenlio: the desktop window is not available yet; running headless\n";
-        QCoreApplication core(argc, argv);
-        code = runHeadless(settings, makeApp);
+        if (settings.headless) {
+            QCoreApplication core(argc, argv);
+            code = runHeadless(settings, makeApp);
+        } else {
+            prepareWebEngine();
+            QApplication gui(argc, argv);
+            code = runDesktop(settings, makeApp, measureStartup, started);
+        }
     } catch (const StoreError& e) {
+        std::cerr << "quenlio: " << e.what() << '\n';
+        return 1;
+    } catch (const std::runtime_error& e) {
         std::cerr << "quenlio: " << e.what() << '\n';
         return 1;
     }

@@ -1,0 +1,79 @@
+#include "framework/qt/busy_indicator.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QtMath>
+
+namespace fw::qt {
+
+namespace {
+
+constexpr int kSpokes = 12;
+constexpr int kFrameMs = 80;
+
+}  // namespace
+
+BusyIndicator::BusyIndicator(RenderContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx) {
+    setObjectName(QStringLiteral("busyIndicator"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    spin_.setInterval(kFrameMs);
+    QObject::connect(&spin_, &QTimer::timeout, this, [this] {
+        step_ = (step_ + 1) % kSpokes;
+        update();
+    });
+    hide();
+}
+
+void BusyIndicator::sync() {
+    const ActivityIndicator& model = ctx_.ui.indicator();
+    const QString message = QString::fromStdString(model.message());
+    if (message != message_) {
+        message_ = message;
+        update();
+    }
+    if (model.visible() && isHidden()) {
+        show();
+        raise();
+        spin_.start();
+    } else if (!model.visible() && !isHidden()) {
+        hide();
+        spin_.stop();
+    }
+}
+
+void BusyIndicator::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QFont font = fontFor(Font{"", 14, true}, ctx_.scale);
+    const QFontMetrics metrics(font);
+    const int pad = ctx_.px(14), wheel = ctx_.px(30);
+    const int textWidth =
+        message_.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(message_), ctx_.px(200));
+    const int w = std::max(ctx_.px(100), textWidth + 2 * pad);
+    const int h = wheel + 2 * pad + (message_.isEmpty() ? 0 : metrics.height() + ctx_.px(8));
+    const QRect card((width() - w) / 2, (height() - h) / 2, w, h);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.drawRoundedRect(card, ctx_.px(10), ctx_.px(10));
+
+    const QPointF centre(card.center().x() + 0.5, card.top() + pad + wheel / 2.0);
+    for (int i = 0; i < kSpokes; ++i) {
+        const int age = (step_ - i + kSpokes) % kSpokes;
+        QColor c(Qt::white);
+        c.setAlphaF(1.0 - age / static_cast<double>(kSpokes) * 0.85);
+        painter.setPen(QPen(c, ctx_.scale * 2.5, Qt::SolidLine, Qt::RoundCap));
+        const double angle = i * 2 * M_PI / kSpokes;
+        const QPointF dir(std::sin(angle), -std::cos(angle));
+        painter.drawLine(centre + dir * wheel * 0.27, centre + dir * wheel * 0.48);
+    }
+    if (!message_.isEmpty()) {
+        painter.setPen(Qt::white);
+        painter.setFont(font);
+        const QRect line(card.left() + pad, card.top() + pad + wheel + ctx_.px(8),
+                         card.width() - 2 * pad, metrics.height());
+        painter.drawText(line, Qt::AlignCenter,
+                         metrics.elidedText(message_, Qt::ElideRight, line.width()));
+    }
+}
+
+}  // namespace fw::qt

@@ -1,0 +1,74 @@
+#include "framework/qt/desktop.h"
+
+#include <unistd.h>
+#include <QApplication>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "framework/core/qt_event_queue.h"
+#include "framework/core/qt_timers.h"
+#include "framework/net/qt_transport.h"
+#include "framework/qt/qt_renderer.h"
+#include "framework/runtime/headless.h"
+
+namespace fw {
+
+namespace {
+
+// Milliseconds since the kernel started this process (10 ms steps), so the figure includes the
+// loading of the Qt libraries before main.
+double msSinceProcessStart() {
+    std::ifstream stat("/proc/self/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    // Field 22, the start time in clock ticks after boot; the name (field 2) was skipped above.
+    for (int i = 3; i < 22 && fields >> field; ++i) {
+    }
+    unsigned long long startTicks = 0;
+    if (!(fields >> startTicks)) return -1;
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double nowMs = now.tv_sec * 1000.0 + now.tv_nsec / 1e6;
+    return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+int runDesktop(const Settings& settings, const AppFactory& makeApp, bool measureStartup,
+               std::chrono::steady_clock::time_point started) {
+    auto store = openDataStore(settings);
+    Ui ui;
+    QtEventQueue queue;
+    QtTimers timers;
+    QtTransport transport(settings.caFile);
+    Scanner scanner;
+    Platform platform{ui, queue, timers, transport, *store, scanner, settings};
+    QtRenderer renderer(ui, RendererOptions{.scale = settings.scale,
+                                            .display = {settings.device.displayWidth,
+                                                        settings.device.displayHeight},
+                                            .scanner = &scanner});
+    if (measureStartup) {
+        renderer.setOnFirstPaint([started] {
+            const double sinceMain = std::chrono::duration<double, std::milli>(
+                                         std::chrono::steady_clock::now() - started)
+                                         .count();
+            std::printf("first paint after %.0f ms (%.0f ms after the process started)\n",
+                        sinceMain, msSinceProcessStart());
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        });
+    }
+    auto app = makeApp(platform);
+    renderer.show();
+    return QApplication::exec();
+}
+
+}  // namespace fw

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "framework/qt/view_widget.h"
+
+class QLineEdit;
+
+namespace fw::qt {
+
+// A text field: the view's background and border around a frameless line edit. The user's edits
+// go to the model as change events; texts the app writes are shown without raising any.
+class FieldWidget final : public ViewWidget {
+  public:
+    FieldWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent);
+
+    void sync(const View& v) override;
+    QLineEdit* edit() const { return edit_; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QLineEdit* edit_;
+};
+
+}  // namespace fw::qt

@@ -1,0 +1,49 @@
+#include "framework/qt/lazy_module.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
+
+#include "framework/qt/lazy/lazy_entry.h"
+#include "framework/qt/web_page.h"
+
+namespace fw::qt {
+
+namespace {
+
+// The module beside the program, else where the build put it.
+QLibrary* module() {
+    static QLibrary* loaded = [] {
+        QStringList places{QCoreApplication::applicationDirPath()};
+#ifdef QUENLIO_LAZY_MODULE_DIR
+        places << QStringLiteral(QUENLIO_LAZY_MODULE_DIR);
+#endif
+        for (const QString& dir : places) {
+            auto* library = new QLibrary(QDir(dir).filePath(QStringLiteral("quenlio_lazy")));
+            if (library->load()) return library;
+            delete library;
+        }
+        return static_cast<QLibrary*>(nullptr);
+    }();
+    return loaded;
+}
+
+template <typename F>
+F entry(const char* name) {
+    QLibrary* library = module();
+    return library ? reinterpret_cast<F>(library->resolve(name)) : nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<WebPage> makeWebPage(QWidget* parent) {
+    const auto make = entry<MakeWebPageFn>(kMakeWebPage);
+    return make ? std::unique_ptr<WebPage>(make(parent)) : nullptr;
+}
+
+QWidget* makeCameraPreview(QWidget* parent, std::function<bool(const QImage&)> onFrame) {
+    const auto make = entry<MakeCameraPreviewFn>(kMakeCameraPreview);
+    return make ? make(parent, std::move(onFrame)) : nullptr;
+}
+
+}  // namespace fw::qt

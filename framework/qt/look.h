@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QCache>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPixmap>
+#include <QSize>
+#include <QString>
+#include <optional>
+#include <string>
+
+#include "framework/ui/view.h"
+
+namespace fw::qt {
+
+// Fallback sizes, in units, of texts whose view names no font size.
+inline constexpr double kDefaultFontSize = 15;
+
+// "#rgb", "#rrggbb", colour names and "transparent"; absent for an empty or unreadable text.
+std::optional<QColor> parseColour(const std::string& text);
+
+// The view's font at the given pixels per unit; the platform's family when it names none.
+QFont fontFor(const std::optional<Font>& font, double scale, double defaultSize = kDefaultFontSize);
+
+// Units to whole device pixels. Edges are rounded, not lengths, so neighbours never gap.
+int toPixels(double units, double scale);
+
+// The app's pictures, read once from the resource root and kept scaled to the sizes drawn.
+class ImageStore {
+  public:
+    explicit ImageStore(QString resourceRoot);
+
+    // Size of the artwork in units (the artwork is drawn at three pixels per unit).
+    std::optional<QSizeF> unitSize(const std::string& name);
+    // The picture smoothly scaled to exactly `size` device pixels; null when it cannot be read.
+    QPixmap scaled(const std::string& name, QSize size, qreal devicePixelRatio);
+    const QString& root() const { return root_; }
+
+  private:
+    const QImage* original(const std::string& name);
+
+    QString root_;
+    QHash<QString, QImage> originals_;  // a null image marks a picture that cannot be read
+    QCache<QString, QPixmap> scaled_;   // cost in KiB
+};
+
+}  // namespace fw::qt

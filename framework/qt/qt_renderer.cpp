@@ -1,0 +1,304 @@
+#include "framework/qt/qt_renderer.h"
+
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+
+#include "framework/qt/alert_sheet.h"
+#include "framework/qt/busy_indicator.h"
+#include "framework/qt/field_widget.h"
+#include "framework/qt/measure.h"
+#include "framework/qt/render_context.h"
+#include "framework/qt/resources.h"
+#include "framework/qt/scanner_sheet.h"
+#include "framework/qt/table_widget.h"
+#include "framework/qt/view_widget.h"
+#include "framework/qt/web_widget.h"
+#include "framework/scan/scanner.h"
+
+namespace fw {
+
+namespace {
+
+// Rows whose height the app leaves open take the phone's standard row height.
+constexpr double kDefaultRowHeight = 44;
+
+// The phone's glass: the root background behind every window.
+class Screen final : public QWidget {
+  public:
+    explicit Screen(Ui& ui) : ui_(ui) {
+        setObjectName(QStringLiteral("quenlioScreen"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // No field has the keyboard until the user taps one, as on the phone.
+        setFocusPolicy(Qt::ClickFocus);
+        setFocus();
+    }
+    std::function<void()> onFirstPaint;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), qt::parseColour(ui_.rootBackground()).value_or(QColor(Qt::white)));
+        if (onFirstPaint) {
+            // After this paint reaches the screen.
+            QTimer::singleShot(0, this,
+                               [callback = std::exchange(onFirstPaint, {})] { callback(); });
+        }
+    }
+
+  private:
+    Ui& ui_;
+};
+
+// A rectangle in units to device pixels, rounding edges so that neighbours meet.
+QRect pixels(const Rect& r, const qt::RenderContext& ctx) {
+    const int left = ctx.px(r.x), top = ctx.px(r.y);
+    return {left, top, ctx.px(r.x + r.width) - left, ctx.px(r.y + r.height) - top};
+}
+
+// Raises the widgets so they stand in this order, bottom first; nothing moves when they already do.
+void restack(std::vector<QWidget*>& current, std::vector<QWidget*> wanted) {
+    if (current == wanted) return;
+    for (QWidget* w : wanted) w->raise();
+    current = std::move(wanted);
+}
+
+}  // namespace
+
+struct QtRenderer::Impl {
+    struct Entry {
+        std::weak_ptr<View> view;
+        QPointer<qt::ViewWidget> widget;
+        bool visited = false;
+    };
+    // What outlives a web view's widget: the address generation and the scripts already run.
+    struct WebState {
+        std::weak_ptr<View> view;
+        unsigned generation = 0;
+        std::shared_ptr<std::size_t> scriptsRun = std::make_shared<std::size_t>(0);
+    };
+
+    Impl(Ui& u, const RendererOptions& o)
+        : ui(u),
+          options(o),
+          ctx(u, o.scale, o.display,
+              o.resourceRoot.empty() ? qt::resourceRoot() : QString::fromStdString(o.resourceRoot)),
+          screen(new Screen(u)),
+          alert(new qt::AlertSheet(ctx, screen.get())),
+          busy(new qt::BusyIndicator(ctx, screen.get())) {
+        screen->setFixedSize(ctx.px(o.display.width), ctx.px(o.display.height));
+        screen->setWindowTitle(QStringLiteral("Quenlio"));
+        if (o.scanner) scannerSheet = new qt::ScannerSheet(ctx, *o.scanner, screen.get());
+        for (QWidget* overlay : overlays()) overlay->setGeometry(screen->rect());
+    }
+
+    std::vector<QWidget*> overlays() const {
+        std::vector<QWidget*> out;
+        if (scannerSheet) out.push_back(scannerSheet);
+        out.push_back(alert);
+        out.push_back(busy);
+        return out;
+    }
+
+    void schedule() {
+        if (pending) return;
+        pending = true;
+        QTimer::singleShot(0, screen.get(), [this] {
+            if (pending) sync();
+        });
+    }
+
+    void sync() {
+        pending = false;
+        for (auto& [key, entry] : entries) entry.visited = false;
+
+        std::vector<QWidget*> order;
+        bool placed = false;
+        for (const ViewPtr& window : ui.openWindows())
+            order.push_back(
+                visit(window, screen.get(), pixels(ui.frame(*window, ctx.display), ctx), &placed));
+        if (placed) screenStacking.clear();
+        const bool restacked = order != screenStacking;
+        restack(screenStacking, order);
+        dropUnvisited();
+        if (scannerSheet) scannerSheet->sync();
+        alert->sync();
+        busy->sync();
+        if (restacked)
+            for (QWidget* overlay : overlays())
+                if (overlay->isVisible()) overlay->raise();
+
+        const auto& windows = ui.openWindows();
+        const std::string title = windows.empty() ? "" : windows.back()->title();
+        screen->setWindowTitle(title.empty() ? QStringLiteral("Quenlio")
+                                             : QString::fromStdString(title));
+        std::erase_if(webStates, [](const auto& item) { return item.second.view.expired(); });
+    }
+
+    qt::ViewWidget* create(const ViewPtr& v, QWidget* container) {
+        switch (v->kind()) {
+            case ViewKind::TextField:
+                return new qt::FieldWidget(ctx, v, container);
+            case ViewKind::TableView:
+                return new qt::TableWidget(ctx, v, container);
+            case ViewKind::WebView:
+                return new qt::WebWidget(ctx, v, container, webState(*v).scriptsRun);
+            default:
+                return new qt::ViewWidget(ctx, v, container);
+        }
+    }
+
+    WebState& webState(View& v) {
+        WebState& state = webStates[&v];
+        if (state.view.lock().get() != &v) state = WebState{v.weak_from_this()};
+        return state;
+    }
+
+    // `placed` is set when the widget was made or moved here: it then stands on top of its
+    // siblings and they must be stacked again.
+    qt::ViewWidget* visit(const ViewPtr& v, QWidget* container, const QRect& geometry,
+                          bool* placed = nullptr) {
+        qt::ViewWidget* widget = nullptr;
+        {
+            Entry& entry = entries[v.get()];
+            if (entry.widget && entry.view.lock() != v) drop(entry.widget);
+            if (!entry.widget) {
+                entry.view = v;
+                entry.widget = create(v, container);
+                entry.widget->setGeometry(geometry);
+                entry.widget->show();
+                if (placed) *placed = true;
+            } else if (entry.widget->parentWidget() != container) {
+                entry.widget->setParent(container);
+                entry.widget->show();
+                if (placed) *placed = true;
+            }
+            entry.visited = true;
+            widget = entry.widget;
+        }
+        if (widget->geometry() != geometry) widget->setGeometry(geometry);
+        if (v->kind() == ViewKind::WebView)
+            static_cast<qt::WebWidget*>(widget)->sync(*v, webState(*v).generation);
+        else
+            widget->sync(*v);
+
+        if (v->kind() == ViewKind::TableView) layoutRows(v, static_cast<qt::TableWidget*>(widget));
+
+        std::vector<std::pair<int, QWidget*>> children;
+        bool childPlaced = false;
+        for (const ViewPtr& child : v->children()) {
+            QWidget* w =
+                visit(child, widget, pixels(ui.frame(*child, ctx.display), ctx), &childPlaced);
+            children.emplace_back(child->style().zIndex.value_or(0), w);
+        }
+        std::stable_sort(children.begin(), children.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<QWidget*> order;
+        for (const auto& [z, w] : children) order.push_back(w);
+        if (childPlaced) widget->stacking.clear();
+        restack(widget->stacking, std::move(order));
+        return widget;
+    }
+
+    void layoutRows(const ViewPtr& table, qt::TableWidget* widget) {
+        std::vector<int> tops;
+        int y = 0;
+        for (const ViewPtr& row : table->rows()) {
+            const double height = row->rowHeight() > 0 ? row->rowHeight() : kDefaultRowHeight;
+            const QRect geometry(0, y, widget->width(), ctx.px(height));
+            qt::ViewWidget* rowWidget = visit(row, widget->childContainer(), geometry);
+            rowWidget->table = widget;
+            tops.push_back(y);
+            y += geometry.height();
+        }
+        tops.push_back(y);
+        widget->layoutRows(y, *table, tops);
+    }
+
+    static void drop(QPointer<qt::ViewWidget>& widget) {
+        if (!widget) return;
+        widget->hide();
+        widget->deleteLater();
+        widget = nullptr;
+    }
+
+    void dropUnvisited() {
+        for (auto it = entries.begin(); it != entries.end();) {
+            if (it->second.visited) {
+                ++it;
+                continue;
+            }
+            drop(it->second.widget);
+            it = entries.erase(it);
+        }
+    }
+
+    Ui& ui;
+    RendererOptions options;
+    qt::RenderContext ctx;
+    std::unique_ptr<Screen> screen;
+    qt::AlertSheet* alert;
+    qt::BusyIndicator* busy;
+    qt::ScannerSheet* scannerSheet = nullptr;
+    std::unordered_map<const View*, Entry> entries;
+    std::unordered_map<const View*, WebState> webStates;
+    std::vector<QWidget*> screenStacking;
+    bool pending = false;
+};
+
+QtRenderer::QtRenderer(Ui& ui, RendererOptions options)
+    : impl_(std::make_unique<Impl>(ui, options)) {
+    Impl* impl = impl_.get();
+    ui.setObserver([impl] { impl->schedule(); });
+    ui.setMeasure([impl](const View& v) { return qt::measureView(v, impl->ctx); });
+    ui.setWebUrlHook([impl](View& v) {
+        ++impl->webState(v).generation;
+        impl->schedule();
+    });
+    if (options.scanner) {
+        options.scanner->setOnCapture([impl] {
+            if (impl->scannerSheet) impl->scannerSheet->open();
+        });
+    }
+    impl->schedule();
+}
+
+QtRenderer::~QtRenderer() {
+    impl_->ui.setObserver({});
+    impl_->ui.setMeasure({});
+    impl_->ui.setWebUrlHook({});
+    if (impl_->options.scanner) impl_->options.scanner->setOnCapture({});
+}
+
+QWidget* QtRenderer::window() const {
+    return impl_->screen.get();
+}
+
+void QtRenderer::show() {
+    impl_->sync();
+    impl_->screen->show();
+}
+
+void QtRenderer::syncNow() {
+    impl_->sync();
+}
+
+QWidget* QtRenderer::widgetFor(const View& v) const {
+    const auto it = impl_->entries.find(&v);
+    if (it == impl_->entries.end() || it->second.view.lock().get() != &v) return nullptr;
+    return it->second.widget;
+}
+
+qt::ScannerSheet* QtRenderer::scannerSheet() const {
+    return impl_->scannerSheet;
+}
+
+void QtRenderer::setOnFirstPaint(std::function<void()> callback) {
+    impl_->screen->onFirstPaint = std::move(callback);
+}
+
+}  // namespace fw

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include "framework/qt/look.h"
+#include "framework/ui/placement.h"
+#include "framework/ui/ui.h"
+
+namespace fw::qt {
+
+// What every widget of the renderer shares: the model, the pictures and the unit scale.
+struct RenderContext {
+    Ui& ui;
+    double scale;  // device pixels per unit
+    Size display;  // the phone's display in units
+    QString resourceRoot;
+    ImageStore images;
+
+    RenderContext(Ui& u, double s, Size d, const QString& root)
+        : ui(u), scale(s), display(d), resourceRoot(root), images(root) {}
+
+    int px(double units) const { return toPixels(units, scale); }
+};
+
+}  // namespace fw::qt

@@ -1,0 +1,171 @@
+#include "framework/qt/scanner_sheet.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "framework/qt/lazy_module.h"
+#include "framework/scan/barcode_decoder.h"
+
+namespace fw::qt {
+
+namespace {
+
+const char* const kNoCode = "No barcode could be read from the image.";
+
+QString buttonStyle(const RenderContext& ctx) {
+    return QStringLiteral(
+               "QPushButton { background: rgba(255,255,255,235); color: #111; border: none; "
+               "border-radius: %1px; font-size: %2px; font-weight: 600; }"
+               "QPushButton:pressed { background: rgba(200,200,200,235); }")
+        .arg(ctx.px(8))
+        .arg(ctx.px(15));
+}
+
+std::optional<std::string> decodeImage(QImage image) {
+    if (image.isNull()) return std::nullopt;
+    if (image.hasAlphaChannel()) {
+        // Transparent pixels would read as black; lay the picture on white paper.
+        QImage paper(image.size(), QImage::Format_RGB32);
+        paper.fill(Qt::white);
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = paper;
+    }
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    return decodeBarcodeLuminance(grey.constBits(), grey.width(), grey.height(),
+                                  static_cast<int>(grey.bytesPerLine()));
+}
+
+}  // namespace
+
+ScannerSheet::ScannerSheet(RenderContext& ctx, Scanner& scanner, QWidget* parent)
+    : QWidget(parent),
+      ctx_(ctx),
+      scanner_(scanner),
+      title_(new QLabel(QStringLiteral("Scan a code"), this)),
+      note_(new QLabel(this)),
+      open_(new QPushButton(QStringLiteral("Open image…"), this)),
+      paste_(new QPushButton(QStringLiteral("Paste image"), this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setObjectName(QStringLiteral("scannerSheet"));
+    open_->setObjectName(QStringLiteral("scannerOpenImage"));
+    paste_->setObjectName(QStringLiteral("scannerPasteImage"));
+    cancel_->setObjectName(QStringLiteral("scannerCancel"));
+    title_->setAlignment(Qt::AlignCenter);
+    title_->setFont(fontFor(Font{"", 18, true}, ctx.scale));
+    title_->setStyleSheet(QStringLiteral("color: white;"));
+    note_->setAlignment(Qt::AlignCenter);
+    note_->setWordWrap(true);
+    note_->setFont(fontFor(Font{"", 13, false}, ctx.scale));
+    note_->setStyleSheet(QStringLiteral("color: #ccc;"));
+    for (QPushButton* b : {open_, paste_, cancel_}) {
+        b->setStyleSheet(buttonStyle(ctx));
+        b->setCursor(Qt::PointingHandCursor);
+    }
+    QObject::connect(open_, &QPushButton::clicked, this, [this] { openImage(); });
+    QObject::connect(paste_, &QPushButton::clicked, this, [this] { pasteImage(); });
+    QObject::connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+    hide();
+}
+
+void ScannerSheet::open() {
+    if (!camera_) {
+        QPointer<ScannerSheet> self(this);
+        camera_ = makeCameraPreview(this, [self](const QImage& frame) {
+            const auto text =
+                decodeBarcodeLuminance(frame.constBits(), frame.width(), frame.height(),
+                                       static_cast<int>(frame.bytesPerLine()));
+            if (!text || !self) return false;
+            self->answerText(*text);
+            return true;
+        });
+    }
+    note_->setText(camera_
+                       ? QStringLiteral("Hold the code in front of the camera, or use a picture.")
+                       : QStringLiteral("No camera found. Open or paste a picture of the code."));
+    if (camera_) camera_->show();
+    resizeEvent(nullptr);
+    show();
+    raise();
+}
+
+void ScannerSheet::sync() {
+    if (isVisible() && !scanner_.pending()) close();
+}
+
+void ScannerSheet::close() {
+    hide();
+    // The camera may be the one calling: let its signal return first.
+    if (camera_) camera_->deleteLater();
+    camera_ = nullptr;
+}
+
+void ScannerSheet::answerText(const std::string& text) {
+    close();
+    scanner_.answerText(text);
+}
+
+void ScannerSheet::answerWithImage(const QImage& image) {
+    const auto text = decodeImage(image);
+    close();
+    if (text)
+        scanner_.answerText(*text);
+    else
+        scanner_.answerError(kNoCode);
+}
+
+void ScannerSheet::answerWithFile(const QString& path) {
+    answerWithImage(QImage(path));
+}
+
+void ScannerSheet::openImage() {
+    auto* dialog =
+        new QFileDialog(window(), QStringLiteral("Open image"), QDir::homePath(),
+                        QStringLiteral("Images (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QPointer<ScannerSheet> self(this);
+    QObject::connect(dialog, &QFileDialog::fileSelected, this, [self](const QString& path) {
+        if (self && self->scanner_.pending()) self->answerWithFile(path);
+    });
+    dialog->open();  // window-modal, never a nested event loop
+}
+
+void ScannerSheet::pasteImage() {
+    answerWithImage(QGuiApplication::clipboard()->image());
+}
+
+void ScannerSheet::cancel() {
+    close();
+    scanner_.cancel();
+}
+
+void ScannerSheet::resizeEvent(QResizeEvent*) {
+    const int margin = ctx_.px(20), buttonHeight = ctx_.px(44), gap = ctx_.px(10);
+    const int w = width() - 2 * margin;
+    title_->setGeometry(margin, ctx_.px(30), w, ctx_.px(30));
+    int bottom = height() - margin;
+    for (QPushButton* b : {cancel_, paste_, open_}) {
+        b->setGeometry(margin, bottom - buttonHeight, w, buttonHeight);
+        bottom -= buttonHeight + gap;
+    }
+    const int previewTop = ctx_.px(70);
+    const int noteHeight = ctx_.px(40);
+    note_->setGeometry(margin, bottom - noteHeight, w, noteHeight);
+    if (camera_)
+        camera_->setGeometry(margin, previewTop, w,
+                             std::max(0, bottom - noteHeight - gap - previewTop));
+}
+
+void ScannerSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(16, 16, 16, 242));
+}
+
+}  // namespace fw::qt

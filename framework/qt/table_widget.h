@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+
+#include "framework/qt/view_widget.h"
+
+class QScrollArea;
+
+namespace fw::qt {
+
+// A table view: its rows stacked in a scrolling area without scroll bars (the wheel scrolls, and
+// so does dragging a row, as a finger would).
+class TableWidget final : public ViewWidget {
+  public:
+    TableWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent);
+
+    QWidget* childContainer() override;
+    // Sets the height of all rows together, then scrolls a newly asked-for row into view.
+    void layoutRows(int contentHeight, const View& v, const std::vector<int>& rowTops);
+
+    int scrollValue() const;
+    void scrollTo(int value);
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    QScrollArea* area_;
+    QWidget* content_;
+    std::optional<std::size_t> scrolledTo_;
+};
+
+}  // namespace fw::qt

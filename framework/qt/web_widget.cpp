@@ -1,0 +1,75 @@
+#include "framework/qt/web_widget.h"
+
+#include <QPointer>
+
+#include "framework/qt/lazy_module.h"
+#include "framework/qt/resources.h"
+#include "framework/qt/web_page.h"
+
+namespace fw::qt {
+
+WebWidget::WebWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent,
+                     std::shared_ptr<std::size_t> scriptsRun)
+    : ViewWidget(ctx, view, parent), page_(makeWebPage(this)), scriptsRun_(std::move(scriptsRun)) {
+    if (!page_) return;  // without the module the view stays an empty rectangle
+    page_->widget()->setObjectName(objectName() + QStringLiteral(".page"));
+    page_->setZoom(ctx.scale);  // a CSS pixel is a unit, as on the phone
+    page_->onLoadStarted = [this] { loaded_ = false; };
+    page_->onLoadFinished = [this](bool ok) { loaded(ok); };
+}
+
+WebWidget::~WebWidget() = default;
+
+void WebWidget::sync(const View& v, unsigned generation) {
+    ViewWidget::sync(v);
+    if (!page_) return;
+    const std::string background = v.style().backgroundColor.value_or("");
+    if (background != backgroundColor_ || !backgroundSet_) {
+        backgroundColor_ = background;
+        backgroundSet_ = true;
+        page_->setBackground(parseColour(background).value_or(QColor(Qt::white)));
+    }
+    if ((generation != generation_ || !loadedOnce_) && !v.url().empty()) {
+        generation_ = generation;
+        loadedOnce_ = true;
+        loaded_ = false;
+        page_->load(pageUrl(v.url(), ctx_.resourceRoot));
+    }
+    if (loaded_) runNewScripts(v);
+}
+
+void WebWidget::resizeEvent(QResizeEvent* event) {
+    if (page_) page_->widget()->setGeometry(rect());
+    ViewWidget::resizeEvent(event);
+}
+
+void WebWidget::loaded(bool ok) {
+    const ViewPtr v = view();
+    if (!v || !ok) return;
+    loaded_ = true;
+    page_->setZoom(ctx_.scale);  // zoom resets with each page
+    if (v->scalesPageToFit()) fitPage();
+    v->fire(Event::Load);
+    runNewScripts(*v);
+}
+
+void WebWidget::runNewScripts(const View& v) {
+    const auto& scripts = v.scripts();
+    std::size_t& run = *scriptsRun_;
+    while (run < scripts.size()) page_->runScript(QString::fromStdString(scripts[run++]));
+}
+
+// A page wider than the view is zoomed out until it fits, as a phone's web view does.
+void WebWidget::fitPage() {
+    QPointer<WebWidget> self(this);
+    page_->runScript(QStringLiteral("document.documentElement.scrollWidth"),
+                     [self](const QVariant& width) {
+                         if (!self || !self->page_) return;
+                         const double page = width.toDouble();
+                         const double view = self->width() / self->ctx_.scale;
+                         if (page > view && page > 0)
+                             self->page_->setZoom(self->ctx_.scale * view / page);
+                     });
+}
+
+}  // namespace fw::qt

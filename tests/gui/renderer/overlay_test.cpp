@@ -1,0 +1,96 @@
+// Alerts and the busy indicator, drawn over the windows without blocking the event loop.
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+
+#include "renderer_fixture.h"
+
+namespace quenlio::testing {
+namespace {
+
+TEST_F(RendererTest, AnAlertSheetShowsTheTopAlertAndItsButtonsAnswerIt) {
+    openWindow("#fff");
+    std::vector<int> first, second;
+    ui.showAlert({"Error", "first", {"Return"}, -1, [&](int i) { first.push_back(i); }});
+    ui.showAlert(
+        {"Delete Profile", "Are you sure you want to delete bob?", {"Yes", "No"}, 1, [&](int i) {
+             second.push_back(i);
+         }});
+    settle();
+    QWidget* screen = renderer->window();
+    auto* title = screen->findChild<QLabel*>("alertTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_EQ(title->text(), "Delete Profile");
+    EXPECT_EQ(screen->findChild<QLabel*>("alertMessage")->text(),
+              "Are you sure you want to delete bob?");
+
+    auto* no = screen->findChild<QPushButton*>("alertButton1");
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(no->text(), "No");
+    clickAt(no->mapTo(screen, no->rect().center()));
+    EXPECT_EQ(second, std::vector<int>{1});
+    settle();
+    // The alert below comes up next.
+    EXPECT_EQ(title->text(), "Error");
+    auto* ret = screen->findChild<QPushButton*>("alertButton0");
+    QTest::mouseClick(ret, Qt::LeftButton);
+    EXPECT_EQ(first, std::vector<int>{0});
+    settle();
+    EXPECT_FALSE(screen->findChild<QWidget*>("alertSheet")->isVisible());
+}
+
+TEST_F(RendererTest, TheTopWindowIsInFrontAndAnOpenAlertStaysAboveWindowsOpenedLater) {
+    auto lower = ui.window("lower");
+    lower->setBackgroundColor("#d00000");
+    ui.open(lower);
+    ui.showAlert({"Wait", "", {"Return"}, -1, {}});
+    auto upper = ui.window("upper");
+    upper->setBackgroundColor("#0000d0");
+    ui.open(upper);
+
+    QImage shot = grab();
+    const QColor dimmed = shot.pixelColor(5, 5);
+    EXPECT_GT(dimmed.blue(), 90) << "the upper window, dimmed";
+    EXPECT_LT(dimmed.red(), 20);
+    auto* sheet = renderer->window()->findChild<QWidget*>("alertSheet");
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(renderer->window()->childAt(QPoint(5, 5)), sheet);
+
+    ui.choose(0);
+    ui.close(upper);
+    shot = grab();
+    EXPECT_TRUE(near(shot.pixelColor(5, 5), QColor(0xd0, 0, 0)));
+}
+
+TEST_F(RendererTest, TheBusyIndicatorShowsItsMessageAndLetsTapsThrough) {
+    auto window = openWindow("#fff");
+    auto button = ui.button("under");
+    button->setTitle("go");
+    button->place(
+        {.left = 60, .top = 190, .width = 200, .height = 100});  // the middle of the screen
+    int clicks = 0;
+    button->on(fw::Event::Click, [&clicks] { ++clicks; });
+    window->add(button);
+    ui.indicator().setMessage("Logging in");
+    ui.indicator().show();
+    settle();
+
+    QWidget* busy = renderer->window()->findChild<QWidget*>("busyIndicator");
+    ASSERT_NE(busy, nullptr);
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(renderer->window()->childAt(QPoint(320, 480)), widget(button));
+    clickAt(QPoint(320, 480));
+    EXPECT_EQ(clicks, 1);
+    // The card is drawn in the middle, dark over the white window.
+    const QImage shot = grab();
+    EXPECT_GT(countNear(shot, QRect(220, 380, 200, 200), QColor(60, 60, 60), 60), 1000);
+
+    ui.indicator().hide();
+    settle();
+    EXPECT_FALSE(busy->isVisible());
+}
+
+}  // namespace
+}  // namespace quenlio::testing
