@@ -45,10 +45,11 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QFont font = fontFor(Font{"", 14, true}, ctx_.scale);
-    const QFontMetrics metrics(font);
+    painter.setFont(font);
+    const QFontMetrics metrics = painter.fontMetrics();  // the metrics drawText itself uses
     const int pad = ctx_.px(14), wheel = ctx_.px(30);
     const int textWidth =
-        message_.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(message_), ctx_.px(200));
+        message_.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(message_) + 2, ctx_.px(200));  // +2: advance is rounded down
     const int w = std::max(ctx_.px(100), textWidth + 2 * pad);
     const int h = wheel + 2 * pad + (message_.isEmpty() ? 0 : metrics.height() + ctx_.px(8));
     const QRect card((width() - w) / 2, (height() - h) / 2, w, h);
