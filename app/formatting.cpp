@@ -177,14 +177,18 @@ std::string numberText(double x) {
     // Fixed notation from 1e-7 up to below 1e21, exponential beyond.
     const int k = static_cast<int>(digits.size());
     const int n = exponent + 1;  // position of the decimal point after the first digit
-    if (k <= n && n <= 21) return sign + digits + std::string(static_cast<std::size_t>(n - k), '0');
-    if (0 < n && n <= 21) {
-        return sign + digits.substr(0, static_cast<std::size_t>(n)) + "." +
-               digits.substr(static_cast<std::size_t>(n));
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on chains of operator+ here.
+    std::string out = sign;
+    if (k <= n && n <= 21) {
+        out.append(digits).append(static_cast<std::size_t>(n - k), '0');
+    } else if (0 < n && n <= 21) {
+        out.append(digits, 0, static_cast<std::size_t>(n)).append(".").append(digits, static_cast<std::size_t>(n));
+    } else if (-6 < n && n <= 0) {
+        out.append("0.").append(static_cast<std::size_t>(-n), '0').append(digits);
+    } else {
+        out.append(digits, 0, 1);
+        if (k > 1) out.append(".").append(digits, 1);
+        out.append("e").append(n - 1 < 0 ? "-" : "+").append(std::to_string(std::abs(n - 1)));
     }
-    if (-6 < n && n <= 0)
-        return sign + "0." + std::string(static_cast<std::size_t>(-n), '0') + digits;
-    std::string mantissa = digits.substr(0, 1);
-    if (k > 1) mantissa += "." + digits.substr(1);
-    return sign + mantissa + "e" + (n - 1 < 0 ? "-" : "+") + std::to_string(std::abs(n - 1));
+    return out;
 }
