@@ -23,6 +23,9 @@ WebWidget::~WebWidget() = default;
 void WebWidget::sync(const View& v, unsigned generation) {
     ViewWidget::sync(v);
     if (!page_) return;
+    // A web view the app taps as a whole (the deposit address's QR code) takes the clicks
+    // itself; any other page keeps them for its own links and scrolling.
+    page_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, v.handles(Event::Click));
     const std::string background = v.style().backgroundColor.value_or("");
     if (background != backgroundColor_ || !backgroundSet_) {
         backgroundColor_ = background;

@@ -1,6 +1,7 @@
 // Web views: made when first shown, loading local pages from img/, reporting the load to the
 // model and running its scripts once the page is there.
 #include <QFile>
+#include <QTest>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
@@ -43,6 +44,22 @@ TEST_F(RendererTest, AWebViewLoadsALocalPageReportsTheLoadAndRunsTheScripts) {
     view->page()->runJavaScript("window.before", [&](const QVariant& v) { before = v.toString(); });
     ASSERT_TRUE(waitFor([&] { return !before.isEmpty(); }));
     EXPECT_EQ(before, "ran");
+}
+
+TEST_F(RendererTest, AWebViewTheAppTapsTakesTheClickItself) {
+    auto web = ui.webView("qrBox");
+    web->place({.left = 0, .top = 0, .width = 200, .height = 200});
+    int taps = 0;
+    web->on(fw::Event::Click, [&] { ++taps; });
+    web->setUrl("about:blank");
+    auto window = openWindow("#fff");
+    window->add(web);
+    settle();
+    auto* view = widget(web)->findChild<QWebEngineView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->testAttribute(Qt::WA_TransparentForMouseEvents));
+    QTest::mouseClick(widget(web), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_EQ(taps, 1);
 }
 
 }  // namespace
