@@ -152,6 +152,9 @@ json Driver::run(const json& cmd) {
         json list = json::array();
         for (const auto& key : platform_.store.keys()) list.push_back({key, platform_.store.get(key).value_or("")});
         out["properties"] = std::move(list);
+    } else if (name == "screenshot") {
+        if (!screenshot_) throw Refused("screenshots need the desktop window");
+        if (!screenshot_(text(cmd, "path"))) throw Refused("could not write the picture");
     } else if (name == "quit") {
         quit_();
     } else {

@@ -22,6 +22,10 @@ public:
 
     Driver(Platform& platform, ManualTimers& timers, Later later, Clock clock, std::function<void()> quit);
 
+    // Writes a picture of the screen to a PNG file; only a renderer can.
+    using Screenshot = std::function<bool(const std::string& path)>;
+    void setScreenshot(Screenshot s) { screenshot_ = std::move(s); }
+
     // Answers one command line; the reply may come later (settle), but always exactly once.
     void handle(const std::string& line, const Reply& reply);
 
@@ -36,6 +40,7 @@ private:
     Later later_;
     Clock clock_;
     std::function<void()> quit_;
+    Screenshot screenshot_;
 };
 
 }  // namespace fw

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "framework/core/qt_timers.h"
 #include "framework/net/qt_transport.h"
 #include "framework/qt/qt_renderer.h"
+#include "framework/runtime/automation_server.h"
 #include "framework/runtime/headless.h"
 
 namespace fw {
@@ -42,12 +44,14 @@ double msSinceProcessStart() {
 
 }  // namespace
 
-int runDesktop(const Settings& settings, const AppFactory& makeApp, bool measureStartup,
-               std::chrono::steady_clock::time_point started) {
+int runDesktop(const Settings& settings, const AppFactory& makeApp, const DesktopOptions& options) {
     auto store = openDataStore(settings);
     Ui ui;
     QtEventQueue queue;
-    QtTimers timers;
+    // Under automation the window runs on the driver's manual clock, like a headless run.
+    QtTimers realTimers;
+    ManualTimers manualTimers;
+    Timers& timers = options.automation ? static_cast<Timers&>(manualTimers) : realTimers;
     QtTransport transport(settings.caFile);
     Scanner scanner;
     Platform platform{ui, queue, timers, transport, *store, scanner, settings};
@@ -55,8 +59,8 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, bool measure
                                             .display = {settings.device.displayWidth,
                                                         settings.device.displayHeight},
                                             .scanner = &scanner});
-    if (measureStartup) {
-        renderer.setOnFirstPaint([started] {
+    if (options.measureStartup) {
+        renderer.setOnFirstPaint([started = options.started] {
             const double sinceMain = std::chrono::duration<double, std::milli>(
                                          std::chrono::steady_clock::now() - started)
                                          .count();
@@ -68,6 +72,14 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, bool measure
     }
     auto app = makeApp(platform);
     renderer.show();
+    std::unique_ptr<AutomationServer> automation;
+    if (options.automation) {
+        automation = std::make_unique<AutomationServer>(platform, manualTimers);
+        automation->driver().setScreenshot([&renderer](const std::string& path) {
+            renderer.syncNow();
+            return renderer.window()->grab().save(QString::fromStdString(path), "PNG");
+        });
+    }
     return QApplication::exec();
 }
 

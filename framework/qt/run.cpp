@@ -21,6 +21,15 @@ namespace fw {
 namespace {
 
 constexpr const char* kMeasureStartup = "--measure-startup";
+constexpr const char* kAutomation = "--automation";
+
+// Takes a flag of the desktop window alone out of the arguments; the settings never see it.
+bool takeFlag(std::vector<std::string>& args, const char* flag) {
+    const auto found = std::remove(args.begin(), args.end(), std::string(flag));
+    const bool present = found != args.end();
+    args.erase(found, args.end());
+    return present;
+}
 
 // A crash must not write the decrypted secret to disk.
 void disableCoreDumps() {
@@ -53,10 +62,9 @@ int run(int argc, char** argv, const AppFactory& makeApp) {
     const auto started = std::chrono::steady_clock::now();
     disableCoreDumps();
     std::vector<std::string> args(argv, argv + argc);
-    // A flag of the desktop window alone; the settings never see it.
-    const auto measure = std::remove(args.begin(), args.end(), std::string(kMeasureStartup));
-    const bool measureStartup = measure != args.end();
-    args.erase(measure, args.end());
+    DesktopOptions desktop{.measureStartup = takeFlag(args, kMeasureStartup),
+                           .automation = takeFlag(args, kAutomation),
+                           .started = started};
 
     SettingsResult parsed = parseSettings(args);
     if (!parsed.settings) {
@@ -78,7 +86,7 @@ int run(int argc, char** argv, const AppFactory& makeApp) {
         } else {
             prepareWebEngine();
             QApplication gui(argc, argv);
-            code = runDesktop(settings, makeApp, measureStartup, started);
+            code = runDesktop(settings, makeApp, desktop);
         }
     } catch (const StoreError& e) {
         std::cerr << "quenlio: " << e.what() << '\n';

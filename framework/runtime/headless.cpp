@@ -3,16 +3,10 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QTimer>
-#include <atomic>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
-#include <string>
-#include <thread>
 
-#include "framework/automation/driver.h"
+#include "framework/runtime/automation_server.h"
 #include "framework/core/qt_event_queue.h"
 #include "framework/net/qt_transport.h"
 #include "framework/store/sqlite_store.h"
@@ -43,29 +37,7 @@ int runHeadless(const Settings& settings, const AppFactory& makeApp) {
     });
 
     auto app = makeApp(platform);
-
-    auto* core = QCoreApplication::instance();
-    Driver driver(
-        platform, timers, [core](int ms, std::function<void()> f) { QTimer::singleShot(ms, core, std::move(f)); },
-        [] { return QDateTime::currentMSecsSinceEpoch(); }, [] { QCoreApplication::exit(0); });
-
-    auto reply = [](const std::string& line) {
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
-    };
-
-    // Lines are read on their own thread and handed to the event thread one by one.
-    std::thread reader([core, &driver, reply] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (line.empty()) continue;
-            QMetaObject::invokeMethod(core, [&driver, reply, line] { driver.handle(line, reply); },
-                                      Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(core, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-    });
-    reader.detach();
+    AutomationServer automation(platform, timers);
 
     const int code = QCoreApplication::exec();
     std::fflush(stdout);

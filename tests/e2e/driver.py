@@ -48,7 +48,9 @@ class DriverError(Exception):
 class App:
     """One running app. Use as a context manager, or call close() when done."""
 
-    def __init__(self, ready=None, binary=None, data_dir=None, extra_args=(), **device):
+    def __init__(self, ready=None, binary=None, data_dir=None, extra_args=(), window=False, **device):
+        """window=True drives the desktop window (offscreen unless a display is set) instead of
+        the headless app; it also answers the `screenshot` command."""
         self.ready = ready if ready is not None else read_ready()
         self.binary = binary or app_binary()
         if not self.binary:
@@ -58,7 +60,7 @@ class App:
         facts = {**DEVICE, **device}
         self.args = [
             self.binary,
-            "--headless",
+            "--automation" if window else "--headless",
             "--exchange",
             self.ready["exchange"],
             "--site",
@@ -79,8 +81,12 @@ class App:
             facts["display"],
             *extra_args,
         ]
+        env = dict(os.environ)
+        if window and not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
+            env.setdefault("QT_QPA_PLATFORM", "offscreen")
         self.process = subprocess.Popen(
             self.args,
+            env=env,
             stdin=subprocess.PIPE,
             stdout=subprocess.PIPE,
             stderr=subprocess.PIPE,
@@ -177,6 +183,9 @@ class App:
     def settle(self, timeout_ms=10000):
         return self.call("settle", timeoutMs=timeout_ms, timeout=timeout_ms / 1000 + ANSWER_TIMEOUT)
 
+    def screenshot(self, path):
+        return self.call("screenshot", path=str(path))
+
     def advance(self, ms):
         return self.call("advance", ms=ms)
 
@@ -215,6 +224,13 @@ class App:
         if self.process.poll() is not None:
             self._pumps[1].join(QUIT_TIMEOUT)
         return "".join(line for line in self._stderr if line)
+
+    def kill(self):
+        """Ends the app at once with SIGKILL, as a crash or the system would: it cleans up nothing.
+        Returns its exit code (-9 unless it had already exited)."""
+        if self.process.poll() is None:
+            self.process.kill()
+        return self.process.wait()
 
     def quit(self):
         """Asks the app to quit and waits for it; returns its exit code."""

@@ -1,0 +1,38 @@
+#include "framework/runtime/automation_server.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QTimer>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace fw {
+
+AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers) {
+    auto* core = QCoreApplication::instance();
+    driver_ = std::make_unique<Driver>(
+        platform, timers, [core](int ms, std::function<void()> f) { QTimer::singleShot(ms, core, std::move(f)); },
+        [] { return QDateTime::currentMSecsSinceEpoch(); }, [] { QCoreApplication::exit(0); });
+
+    auto reply = [](const std::string& line) {
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    };
+    // The reader outlives nothing it touches: the process ends with _Exit once the loop returns.
+    Driver* driver = driver_.get();
+    std::thread reader([core, driver, reply] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (line.empty()) continue;
+            QMetaObject::invokeMethod(core, [driver, reply, line] { driver->handle(line, reply); },
+                                      Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(core, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
+    reader.detach();
+}
+
+}  // namespace fw
