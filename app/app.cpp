@@ -12,8 +12,6 @@
 #include "app/profile_view.h"
 #include "app/qr_windows.h"
 #include "app/scan_api_window.h"
-#include "app/top_window.h"
-#include "app/updates.h"
 #include "app/screens/depth_window.h"
 #include "app/screens/history_window.h"
 #include "app/screens/home_window.h"
@@ -22,20 +20,24 @@
 #include "app/screens/order_form.h"
 #include "app/screens/voucher_window.h"
 #include "app/screens/withdraw_window.h"
+#include "app/top_window.h"
+#include "app/updates.h"
 #include "include/base64.h"
 #include "include/sha512.h"
 #include "include/strip_tags.h"
 
 namespace quenlio {
 
-const std::vector<std::string> App::currencies = {"BTC", "USD", "EUR", "JPY", "CAD", "GBP", "CHF", "RUB", "AUD",
-                                                  "SEK", "DKK", "HKD", "PLN", "CNY", "SGD", "THB", "NZD"};
+const std::vector<std::string> App::currencies = {"BTC", "USD", "EUR", "JPY", "CAD", "GBP",
+                                                  "CHF", "RUB", "AUD", "SEK", "DKK", "HKD",
+                                                  "PLN", "CNY", "SGD", "THB", "NZD"};
 
 const std::map<std::string, std::string> App::symbols = {
-    {"BTC", "\u0E3F"}, {"USD", "$"},  {"EUR", "\u20AC"}, {"JPY", "\u00A5"},          {"CAD", "$"},
-    {"GBP", "\u00A3"}, {"CHF", "CHF"}, {"RUB", "\u0440\u0443\u0431"}, {"AUD", "$"}, {"SEK", "kr"},
-    {"DKK", "kr"},     {"HKD", "$"},  {"PLN", "z\u0142"}, {"CNY", "\u5143"},        {"SGD", "$"},
-    {"THB", "\u0E3F"}, {"NZD", "$"}};
+    {"BTC", "\u0E3F"},  {"USD", "$"},      {"EUR", "\u20AC"}, {"JPY", "\u00A5"},
+    {"CAD", "$"},       {"GBP", "\u00A3"}, {"CHF", "CHF"},    {"RUB", "\u0440\u0443\u0431"},
+    {"AUD", "$"},       {"SEK", "kr"},     {"DKK", "kr"},     {"HKD", "$"},
+    {"PLN", "z\u0142"}, {"CNY", "\u5143"}, {"SGD", "$"},      {"THB", "\u0E3F"},
+    {"NZD", "$"}};
 
 namespace {
 
@@ -116,11 +118,16 @@ void App::setRights(const json& names) {
     for (const auto& n : names) {
         if (!n.is_string()) continue;
         const auto name = n.get<std::string>();
-        if (name == "deposit") rights.deposit = true;
-        else if (name == "get_info") rights.get_info = true;
-        else if (name == "trade") rights.trade = true;
-        else if (name == "withdraw") rights.withdraw = true;
-        else if (name == "merchant") rights.merchant = true;
+        if (name == "deposit")
+            rights.deposit = true;
+        else if (name == "get_info")
+            rights.get_info = true;
+        else if (name == "trade")
+            rights.trade = true;
+        else if (name == "withdraw")
+            rights.withdraw = true;
+        else if (name == "merchant")
+            rights.merchant = true;
     }
 }
 
@@ -149,7 +156,8 @@ void App::alertDialog(const std::string& title, const json& message) {
 }
 
 double App::layoutHeight(double designHeight) const {
-    return fw::displayHeightRule(designHeight, platform.device().displayWidth, platform.device().displayHeight);
+    return fw::displayHeightRule(designHeight, platform.device().displayWidth,
+                                 platform.device().displayHeight);
 }
 
 std::string App::nonce() {
@@ -216,14 +224,17 @@ fw::HttpClientPtr App::request(Request r) {
         if (!answer) return onOther();
         if (r.consultError) {
             const json& error = member(*answer, "error");
-            if (answer->is_object() && answer->contains("error") && !error.is_null()) return onError(error);
+            if (answer->is_object() && answer->contains("error") && !error.is_null())
+                return onError(error);
         }
         if (r.onAnswer) r.onAnswer(*answer);
     });
-    client->onError([onFailure](fw::HttpClient&, const std::string& description) { onFailure(description); });
+    client->onError(
+        [onFailure](fw::HttpClient&, const std::string& description) { onFailure(description); });
 
     if (hasBody) {
-        client->setRequestHeader("Content-Type", "application/x-www-form-urlencoded; charset=UTF-8");
+        client->setRequestHeader("Content-Type",
+                                 "application/x-www-form-urlencoded; charset=UTF-8");
         client->send(body);
     } else {
         client->send();

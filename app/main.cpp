@@ -2,5 +2,6 @@
 #include "framework/runtime/run.h"
 
 int main(int argc, char** argv) {
-    return fw::run(argc, argv, [](fw::Platform& platform) { return std::make_unique<quenlio::App>(platform); });
+    return fw::run(argc, argv,
+                   [](fw::Platform& platform) { return std::make_unique<quenlio::App>(platform); });
 }

@@ -35,15 +35,8 @@ PasswordView::PasswordView(App& app) : app_(app) {
     passwordWindow = ui.view("passwordWindow");
     passwordWindow->place({.top = 128, .width = 320, .height = app_.layoutHeight(320)});
 
-    const fw::Keyboard keyboard = numberKeyboard(app_.platform.device().osName);
     auto pinField = [&](const char* name, const char* hint, double top) {
-        auto field = ui.textField(name);
-        field->setHint(hint);
-        field->setMasked(true);
-        field->setKeyboard(keyboard);
-        field->place({.left = 10, .top = top, .width = 300, .height = 50});
-        field->apply(kFieldStyle);
-        return field;
+        return quenlio::pinField(ui, app_.platform.device().osName, name, hint, top);
     };
     editPasswordPass = pinField("editPasswordPass", "Enter old PIN", 0);
     editPasswordPass_ = pinField("editPasswordPass_", "Enter new PIN", 55);

@@ -72,15 +72,8 @@ void ScanAPIWindow::buildPinSetupView() {
     savePasswordView = ui.view("savePasswordView");
     savePasswordView->place({.top = 68, .width = 320, .height = app_.layoutHeight(380)});
 
-    const fw::Keyboard keyboard = numberKeyboard(app_.platform.device().osName);
     auto pinField = [&](const char* name, const char* hint, double top) {
-        auto field = ui.textField(name);
-        field->setHint(hint);
-        field->setMasked(true);
-        field->setKeyboard(keyboard);
-        field->place({.left = 10, .top = top, .width = 300, .height = 50});
-        field->apply(kFieldStyle);
-        return field;
+        return quenlio::pinField(ui, app_.platform.device().osName, name, hint, top);
     };
     savePasswordPass = pinField("savePasswordPass", "Enter a new PIN", 60);
     savePasswordPass_ = pinField("savePasswordPass_", "Confirm your PIN", 115);

@@ -48,7 +48,9 @@ std::string Sites::history(const std::string& currency) const {
     return exchange_ + "/api/0/history_" + currency + ".csv";
 }
 
-std::string Sites::invoicePagePrefix() const { return httpsHost(exchange_) + "/users/invoice/"; }
+std::string Sites::invoicePagePrefix() const {
+    return httpsHost(exchange_) + "/users/invoice/";
+}
 
 std::string Sites::infoPage() const {
     const auto scheme = site_.find("://");

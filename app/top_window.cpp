@@ -72,12 +72,7 @@ void TopWindow::buildLoginView() {
     loginProfile->place({.left = 10, .top = -250});
     loginProfile->apply({.color = "#555", .font = fw::Font{"", 16, true}});
 
-    loginPass = ui.textField("loginPass");
-    loginPass->setHint("Enter your PIN");
-    loginPass->setMasked(true);
-    loginPass->setKeyboard(numberKeyboard(app_.platform.device().osName));
-    loginPass->place({.left = 10, .top = 75, .width = 300, .height = 50});
-    loginPass->apply(kFieldStyle);
+    loginPass = pinField(ui, app_.platform.device().osName, "loginPass", "Enter your PIN", 75);
 
     loginNow = ui.imageView("loginNow");
     pressableImage(*loginNow, "img/loginButton.png");

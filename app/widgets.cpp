@@ -26,4 +26,35 @@ fw::Keyboard numberKeyboard(const std::string& osName) {
     return osName == "iphone" ? fw::Keyboard::NumbersAndPunctuation : fw::Keyboard::PhonePad;
 }
 
+fw::ViewPtr tabLabel(fw::Ui& ui, const std::string& name, const std::string& caption,
+                     const fw::Placement& at, const std::string& background) {
+    auto tab = ui.label(name);
+    tab->setText(caption);
+    tab->place(at);
+    tab->apply({.color = "#000",
+                .backgroundImage = background,
+                .font = fw::Font{"", 14, true},
+                .textAlign = fw::TextAlign::Center});
+    return tab;
+}
+
+fw::ViewPtr refreshControl(fw::Ui& ui, const std::string& name, std::function<void()> onTap) {
+    auto control = ui.imageView(name);
+    control->setImage("img/refreshButton.png");
+    control->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
+    control->on(fw::Event::Click, std::move(onTap));
+    return control;
+}
+
+fw::ViewPtr pinField(fw::Ui& ui, const std::string& osName, const std::string& name,
+                     const std::string& hint, double top) {
+    auto field = ui.textField(name);
+    field->setHint(hint);
+    field->setMasked(true);
+    field->setKeyboard(numberKeyboard(osName));
+    field->place({.left = 10, .top = top, .width = 300, .height = 50});
+    field->apply(kFieldStyle);
+    return field;
+}
+
 }  // namespace quenlio

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/formatting.h"
 #include "app/main_window.h"
+#include "app/widgets.h"
 
 namespace quenlio {
 namespace {
@@ -49,10 +50,7 @@ DepthWindow::DepthWindow(App& app) : app_(app) {
     depthTable->place({.top = 0, .height = app_.layoutHeight(310)});
     depthWindow->add(depthTable);
 
-    depthRefresh = ui.imageView("depthRefresh");
-    depthRefresh->setImage("img/refreshButton.png");
-    depthRefresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    depthRefresh->on(fw::Event::Click, [this] { depthRefreshClick(); });
+    depthRefresh = refreshControl(ui, "depthRefresh", [this] { depthRefreshClick(); });
 }
 
 void DepthWindow::getDepth() {

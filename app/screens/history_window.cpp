@@ -6,23 +6,13 @@
 #include "app/main_window.h"
 #include "app/qr_windows.h"
 #include "app/screens/history_rows.h"
+#include "app/widgets.h"
 
 namespace quenlio {
 namespace {
 
 constexpr const char* kSelected = "img/selectedBar.png";
 constexpr const char* kUnselected = "img/menuBar.png";
-
-fw::ViewPtr tabLabel(fw::Ui& ui, const std::string& name, const std::string& caption,
-                     const fw::Placement& at, const char* background) {
-    auto tab = ui.label(name);
-    tab->setText(caption);
-    tab->place(at);
-    tab->setBackgroundImage(background);
-    tab->apply(
-        {.color = "#000", .font = fw::Font{"", 14, true}, .textAlign = fw::TextAlign::Center});
-    return tab;
-}
 
 }  // namespace
 
@@ -49,10 +39,7 @@ HistoryWindow::HistoryWindow(App& app) : app_(app) {
         (*table)->place({.left = 0, .top = 22, .width = 320, .height = app_.layoutHeight(288)});
     }
 
-    historyRefresh = ui.imageView("historyRefresh");
-    historyRefresh->setImage("img/refreshButton.png");
-    historyRefresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    historyRefresh->on(fw::Event::Click, [this] { historyRefreshClick(); });
+    historyRefresh = refreshControl(ui, "historyRefresh", [this] { historyRefreshClick(); });
 
     historyWindow->add(otherLink);
     historyWindow->add(btcLink);

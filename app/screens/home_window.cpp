@@ -9,6 +9,7 @@
 #include "app/formatting.h"
 #include "app/main_window.h"
 #include "app/updates.h"
+#include "app/widgets.h"
 
 namespace quenlio {
 namespace {
@@ -65,10 +66,7 @@ HomeWindow::HomeWindow(App& app) : app_(app) {
     orderTable->setBackgroundColor("transparent");
     homeWindow->add(orderTable);
 
-    homeRefresh = ui.imageView("homeRefresh");
-    homeRefresh->setImage("img/refreshButton.png");
-    homeRefresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    homeRefresh->on(fw::Event::Click, [this] { homeRefreshClick(); });
+    homeRefresh = refreshControl(ui, "homeRefresh", [this] { homeRefreshClick(); });
 }
 
 std::vector<fw::ViewPtr> HomeWindow::createData() {

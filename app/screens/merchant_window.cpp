@@ -32,9 +32,6 @@ double lastPrice(const json& last) {
     return kNoNumber;
 }
 
-const fw::Style kTabStyle{
-    .color = "#000", .font = fw::Font{"", 14, true}, .textAlign = fw::TextAlign::Center};
-
 }  // namespace
 
 MerchantWindow::MerchantWindow(App& app) : app_(app) {
@@ -44,10 +41,7 @@ MerchantWindow::MerchantWindow(App& app) : app_(app) {
     buildPayPage();
     buildInvoicePage();
 
-    merchantRefresh = app_.ui.imageView("merchantRefresh");
-    merchantRefresh->setImage("img/refreshButton.png");
-    merchantRefresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    merchantRefresh->on(fw::Event::Click, [this] { refreshClick(); });
+    merchantRefresh = refreshControl(app_.ui, "merchantRefresh", [this] { refreshClick(); });
 
     merchantWindow->add(payMerchantLink);
     merchantWindow->add(createMerchantLink);
@@ -58,20 +52,14 @@ MerchantWindow::MerchantWindow(App& app) : app_(app) {
 
 void MerchantWindow::buildTabs() {
     fw::Ui& ui = app_.ui;
-    payMerchantLink = ui.label("payMerchantLink");
-    payMerchantLink->setText("Pay");
-    payMerchantLink->place({.right = 160, .top = 0, .width = 75, .height = 24});
-    payMerchantLink->setBackgroundImage("img/selectedBar.png");
+    payMerchantLink =
+        tabLabel(ui, "payMerchantLink", "Pay", {.right = 160, .top = 0, .width = 75, .height = 24},
+                 "img/selectedBar.png");
     payMerchantLink->on(fw::Event::Click, [this] { payTabClick(); });
-
-    createMerchantLink = ui.label("createMerchantLink");
-    createMerchantLink->setText("Invoice");
-    createMerchantLink->place({.left = 160, .top = 0, .width = 75, .height = 24});
-    createMerchantLink->setBackgroundImage("img/menuBar.png");
+    createMerchantLink =
+        tabLabel(ui, "createMerchantLink", "Invoice",
+                 {.left = 160, .top = 0, .width = 75, .height = 24}, "img/menuBar.png");
     createMerchantLink->on(fw::Event::Click, [this] { invoiceTabClick(); });
-
-    payMerchantLink->apply(kTabStyle);
-    createMerchantLink->apply(kTabStyle);
 }
 
 fw::ViewPtr MerchantWindow::makeButton(const std::string& name, const std::string& title,

@@ -83,10 +83,7 @@ OrderForm::OrderForm(App& app, Side side) : app_(app), side_(side) {
                    .font = fw::Font{"Arial", 10, false},
                    .textAlign = fw::TextAlign::Center});
 
-    refresh = ui.imageView(nameOf("Refresh"));
-    refresh->setImage("img/refreshButton.png");
-    refresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    refresh->on(fw::Event::Click, [this] { refreshClick(); });
+    refresh = refreshControl(ui, nameOf("Refresh"), [this] { refreshClick(); });
 
     for (const auto& v : {amount, amount_, price, price_, price__, total, total_, now, zolvex})
         window->add(v);

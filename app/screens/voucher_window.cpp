@@ -15,9 +15,6 @@ constexpr std::string_view kCodeScheme = "zolvex.code://";
 
 constexpr double kPageHeight = 288;  // the tab pages keep it on every display
 
-const fw::Style kTabStyle{
-    .color = "#000", .font = fw::Font{"", 14, true}, .textAlign = fw::TextAlign::Center};
-
 }  // namespace
 
 VoucherWindow::VoucherWindow(App& app) : app_(app) {
@@ -27,10 +24,7 @@ VoucherWindow::VoucherWindow(App& app) : app_(app) {
     buildCreatePages();
     buildRedeemPage();
 
-    voucherRefresh = app_.ui.imageView("voucherRefresh");
-    voucherRefresh->setImage("img/refreshButton.png");
-    voucherRefresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    voucherRefresh->on(fw::Event::Click, [this] { refreshClick(); });
+    voucherRefresh = refreshControl(app_.ui, "voucherRefresh", [this] { refreshClick(); });
 
     voucherWindow->add(createOtherVoucherLink);
     voucherWindow->add(createBTCVoucherLink);
@@ -56,11 +50,8 @@ void VoucherWindow::buildTabs() {
         {redeemVoucherLink, "redeemVoucherLink", "Redeem", "img/menuBar.png", 200},
     };
     for (const auto& t : tabs) {
-        t.label = ui.label(t.name);
-        t.label->setText(t.caption);
-        t.label->place({.left = t.left, .top = 0, .width = 80, .height = 24});
-        t.label->apply(kTabStyle);
-        t.label->setBackgroundImage(t.background);
+        t.label = tabLabel(ui, t.name, t.caption,
+                           {.left = t.left, .top = 0, .width = 80, .height = 24}, t.background);
     }
     // The pages exist only after buildCreatePages and buildRedeemPage, so the taps name them late.
     createBTCVoucherLink->on(fw::Event::Click,

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "app/main_window.h"
 #include "app/updates.h"
+#include "app/widgets.h"
 
 namespace quenlio {
 namespace {
@@ -25,10 +26,7 @@ WithdrawWindow::WithdrawWindow(App& app) : app_(app) {
     withdrawLinkCurrent = transferOutLink;
     withdrawWindow->add(withdrawWindowSend);
 
-    withdrawRefresh = app_.ui.imageView("withdrawRefresh");
-    withdrawRefresh->setImage("img/refreshButton.png");
-    withdrawRefresh->place({.right = 7, .bottom = 11, .width = 25, .height = 25});
-    withdrawRefresh->on(fw::Event::Click, [this] { refreshClick(); });
+    withdrawRefresh = refreshControl(app_.ui, "withdrawRefresh", [this] { refreshClick(); });
 }
 
 void WithdrawWindow::buildTabBar() {
@@ -50,13 +48,8 @@ void WithdrawWindow::buildTabBar() {
          &WithdrawWindow::redeemTabClick},
     };
     for (const auto& t : tabs) {
-        t.label = ui.label(t.name);
-        t.label->setText(t.caption);
-        t.label->place({.left = t.left, .top = 0, .width = 80, .height = 24});
-        t.label->apply({.color = "#000",
-                        .backgroundImage = t.image,
-                        .font = fw::Font{"", 14, true},
-                        .textAlign = fw::TextAlign::Center});
+        t.label = tabLabel(ui, t.name, t.caption,
+                           {.left = t.left, .top = 0, .width = 80, .height = 24}, t.image);
         t.label->on(fw::Event::Click, [this, tap = t.tap] { (this->*tap)(); });
         withdrawWindow->add(t.label);
     }
