@@ -56,11 +56,17 @@ void prepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+// Nothing is logged: Qt's own warnings (which may quote addresses or answers) go nowhere.
+void silenceQtMessages() {
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const AppFactory& makeApp) {
     const auto started = std::chrono::steady_clock::now();
     disableCoreDumps();
+    silenceQtMessages();
     std::vector<std::string> args(argv, argv + argc);
     DesktopOptions desktop{.measureStartup = takeFlag(args, kMeasureStartup),
                            .automation = takeFlag(args, kAutomation),
