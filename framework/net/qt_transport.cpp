@@ -1,6 +1,7 @@
 #include "framework/net/qt_transport.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -8,6 +9,8 @@
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cstring>
 #include <set>
 #include <stdexcept>
 
@@ -19,6 +22,7 @@ namespace {
 
 const char* const kTimedOut = "The request timed out.";
 const char* const kTooLarge = "The answer is too large.";
+const char* const kBroken = "The connection broke before the answer arrived.";
 const char* const kBadAddress = "The address is not a valid http or https address.";
 
 QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
@@ -38,6 +42,30 @@ QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
     }
     return tls;
 }
+
+// A request body that reads once and never rewinds. When a connection breaks before the answer,
+// Qt quietly sends the request again on a new one, rewinding the body first; a body that will not
+// rewind ends the request with ContentReSendError instead. A request goes out once: a signed one
+// sent again would repeat its nonce, and an order could be placed twice.
+class OnceBody final : public QIODevice {
+  public:
+    explicit OnceBody(QByteArray data) : data_(std::move(data)) { open(ReadOnly | Unbuffered); }
+    qint64 size() const override { return data_.size(); }
+    bool reset() override { return false; }
+    bool seek(qint64 to) override { return to == pos(); }
+
+  protected:
+    qint64 readData(char* out, qint64 most) override {
+        const qint64 n = std::min(most, data_.size() - pos());
+        if (n <= 0) return 0;
+        std::memcpy(out, data_.constData() + pos(), static_cast<std::size_t>(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+  private:
+    QByteArray data_;
+};
 
 // A reply failed below HTTP (connection, TLS, proxy, cut-off) even if a status line had arrived.
 bool failedInTransport(QNetworkReply::NetworkError error) {
@@ -98,13 +126,16 @@ struct QtTransport::Impl {
 
     QNetworkReply* start(const QNetworkRequest& req, const HttpRequest& request) {
         const QByteArray verb = QByteArray::fromStdString(request.method);
-        if (request.body)
-            return manager.sendCustomRequest(req, verb, QByteArray::fromStdString(*request.body));
-        if (verb == "GET") return manager.get(req);
-        if (verb == "HEAD") return manager.head(req);
-        if (verb == "DELETE") return manager.deleteResource(req);
-        // POST and the like with no body: an empty one, announced with Content-Length 0.
-        return manager.sendCustomRequest(req, verb, QByteArray());
+        if (!request.body) {
+            if (verb == "GET") return manager.get(req);
+            if (verb == "HEAD") return manager.head(req);
+            if (verb == "DELETE") return manager.deleteResource(req);
+        }
+        // POST and the like with no body send an empty one, announced with Content-Length 0.
+        auto* body = new OnceBody(QByteArray::fromStdString(request.body.value_or("")));
+        QNetworkReply* reply = manager.sendCustomRequest(req, verb, body);
+        body->setParent(reply);
+        return reply;
     }
 
     void cut(const std::shared_ptr<Exchange>& ex, Cut why) {
@@ -132,6 +163,8 @@ struct QtTransport::Impl {
             failure = kTimedOut;
         else if (ex->cut == Cut::TooLarge)
             failure = kTooLarge;
+        else if (reply->error() == QNetworkReply::ContentReSendError)
+            failure = kBroken;
         else if (!status.isValid() || failedInTransport(reply->error()))
             failure = reply->errorString().toStdString();
 

@@ -7,7 +7,7 @@ import hmac
 import http.client
 import json
 import ssl
-from urllib.parse import quote, urlsplit
+from urllib.parse import quote, urlencode, urlsplit
 
 from driver import read_ready
 
@@ -98,6 +98,18 @@ class SandboxClient:
 
     def account(self, login):
         return self.control(f"/accounts/{login}")
+
+    def requests(self, service=None, path=None):
+        """The requests the sandbox received, oldest first (its log keeps the last 5000)."""
+        query = urlencode([(k, v) for k, v in (("service", service), ("path", path)) if v])
+        return self.control("/requests" + (f"?{query}" if query else ""))["requests"]
+
+    def pending_faults(self):
+        return self.control("/faults")["faults"]
+
+    def reset(self, state=False):
+        """Forgets pending faults and the request log; with state, also issued keys and orders."""
+        return self.control("/reset", {"state": True} if state else {})
 
 
 class Session:
