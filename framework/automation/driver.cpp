@@ -1,5 +1,6 @@
 #include "framework/automation/driver.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "framework/automation/describe.h"
@@ -38,6 +39,15 @@ std::int64_t integer(const json& cmd, const char* name) {
     return v.get<std::int64_t>();
 }
 
+// now + ms, held at the ends of the range: a settle may be given any time-out.
+std::int64_t deadlineAfter(std::int64_t now, std::int64_t ms) {
+    constexpr auto kLast = std::numeric_limits<std::int64_t>::max();
+    constexpr auto kFirst = std::numeric_limits<std::int64_t>::min();
+    if (ms > 0 && now > kLast - ms) return kLast;
+    if (ms < 0 && now < kFirst - ms) return kFirst;
+    return now + ms;
+}
+
 }  // namespace
 
 Driver::Driver(Platform& platform, ManualTimers& timers, Later later, Clock clock, std::function<void()> quit)
@@ -70,7 +80,7 @@ void Driver::handle(const std::string& line, const Reply& reply) {
     try {
         if (cmd.value("cmd", "") == "settle") {
             const std::int64_t timeout = cmd.contains("timeoutMs") ? integer(cmd, "timeoutMs") : 10000;
-            settle(clock_() + timeout, reply);
+            settle(deadlineAfter(clock_(), timeout), reply);
             return;
         }
         reply(answer(run(cmd)));
@@ -128,7 +138,10 @@ json Driver::run(const json& cmd) {
         out["alert"] = describeAlert(ui.topAlert());
     } else if (name == "choose") {
         if (!ui.topAlert()) throw Refused("no alert is open");
-        if (!ui.choose(static_cast<int>(integer(cmd, "index")))) throw Refused("no such button");
+        // Checked before narrowing, so that 4294967296 cannot turn into button 0.
+        const std::int64_t index = integer(cmd, "index");
+        if (index < 0 || index > std::numeric_limits<int>::max() || !ui.choose(static_cast<int>(index)))
+            throw Refused("no such button");
     } else if (name == "scan") {
         Scanner& s = platform_.scanner;
         if (!s.pending()) throw Refused("no capture is pending");

@@ -26,7 +26,8 @@ protected:
         button->on(fw::Event::Click, [this] {
             ui.showAlert({"Sure?", "Really", {"Yes", "No"}, 1, [this](int i) { chosen = i; }});
         });
-        button->on(fw::Event::TouchStart, [button] { button->setImage("img/buttons.png"); });
+        // A raw pointer: a handler holding its own view would keep the view alive for ever.
+        button->on(fw::Event::TouchStart, [b = button.get()] { b->setImage("img/buttons.png"); });
         window->add(field);
         window->add(button);
         ui.open(window);
