@@ -21,14 +21,7 @@ class TransferJourney(unittest.TestCase):
         """A fresh app activated with the seeded key of `label` and logged in."""
         app = App(self.ready)
         self.addCleanup(app.close)
-        app.type("scanAPIText", self.ready["activationKeys"][label]["key"])
-        app.tap("scanAPIPair")
-        app.settle()
-        self.assertIsNone(app.alert()["alert"])
-        app.type("savePasswordPass", PIN)
-        app.type("savePasswordPass_", PIN)
-        app.tap("savePasswordNow")
-        app.settle()
+        app.set_up_profile(self.ready["activationKeys"][label]["key"], PIN)
         self.assertTrue(app.view("mainWindow")["view"]["shown"], "the login did not succeed")
         return app
 

@@ -19,14 +19,7 @@ class Journeys(unittest.TestCase):
         logged in, its refresh chain finished."""
         app = App(self.ready)
         self.addCleanup(app.close)
-        app.type("scanAPIText", self.ready["activationKeys"][label]["key"])
-        app.tap("scanAPIPair")
-        app.settle()
-        self.assertIsNone(app.alert()["alert"])
-        app.type("savePasswordPass", PIN)
-        app.type("savePasswordPass_", PIN)
-        app.tap("savePasswordNow")
-        app.settle()
+        app.set_up_profile(self.ready["activationKeys"][label]["key"], PIN)
         self.assertTrue(app.view("mainWindow")["view"]["shown"], "the login did not finish")
         self.assertIsNone(app.alert()["alert"])
         return app
