@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <charconv>
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 
 #include "app/currency_view.h"
@@ -161,14 +163,16 @@ double App::layoutHeight(double designHeight) const {
 }
 
 std::string App::nonce() {
-    std::uint64_t value = 1;
-    if (auto stored = platform.store.get("nonce")) {
-        try {
-            value = std::stoull(*stored) + 1;
-        } catch (const std::exception&) {
-            value = 1;
-        }
+    // The counter only grows: a stored text that is not a plain decimal count (a damaged store)
+    // starts again at 1 rather than wrapping, and the largest count is never passed.
+    std::uint64_t last = 0;
+    if (const auto stored = platform.store.get("nonce")) {
+        const char* end = stored->data() + stored->size();
+        if (auto [at, error] = std::from_chars(stored->data(), end, last);
+            error != std::errc() || at != end)
+            last = 0;
     }
+    const std::uint64_t value = last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1;
     const std::string text = std::to_string(value);
     platform.store.set("nonce", text);
     return text;

@@ -116,19 +116,11 @@ fw::PropertyStore& sharedStore() {
     return store;
 }
 
-// Lines the fuzzer leaves out. A scan answered with an image reads that file, and a fuzzer must
-// not open files of its own choice. An advance that would carry the manual clock past the
-// largest int64 overflows inside ManualTimers (fuzz/open/driver keeps the input); it is left out
-// until the clock holds at its end, so that fuzzing goes on past it.
-bool leftOut(const std::string& line, const fw::ManualTimers& timers) {
+// Lines the fuzzer leaves out: a scan answered with an image reads that file, and a fuzzer must
+// not open files of its own choice.
+bool leftOut(const std::string& line) {
     const json cmd = json::parse(line, nullptr, false);
-    if (!cmd.is_object()) return false;
-    if (cmd.contains("image")) return true;
-    const auto ms = cmd.find("ms");
-    if (cmd.value("cmd", json()) != "advance" || ms == cmd.end() || !ms->is_number_integer())
-        return false;
-    const auto step = ms->get<std::int64_t>();
-    return step > 0 && timers.now() > std::numeric_limits<std::int64_t>::max() - step;
+    return cmd.is_object() && cmd.contains("image");
 }
 
 }  // namespace
@@ -140,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto [line, after] = fuzz::splitAt(rest, '\n');
         rest = after;
         const std::string command(line);
-        if (!leftOut(command, model.timers)) model.run(command);
+        if (!leftOut(command)) model.run(command);
     }
     return 0;
 }

@@ -45,6 +45,15 @@ TEST_F(RequestTest, NonceIsDrawnAndStoredBeforeTheRequestLeaves) {
     EXPECT_EQ(*lastRequest().body, "nonce=43&price=120.50001&Currency=USD&amount=0.5");
 }
 
+TEST_F(RequestTest, ADamagedCounterNeverGoesBackOrWraps) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"-1", "1"}, {"12abc", "1"}, {"", "1"}, {"18446744073709551615", "18446744073709551615"}};
+    for (const auto& [stored, next] : cases) {
+        store.set("nonce", stored);
+        EXPECT_EQ(app->nonce(), next) << stored;
+    }
+}
+
 TEST_F(RequestTest, OneCounterForEveryProfile) {
     signedOrder();
     app->api = "another-profile-key";

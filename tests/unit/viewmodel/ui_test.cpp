@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -103,6 +104,16 @@ TEST(Timers, ManualClockFiresDueTimersInOrderAndCancels) {
     EXPECT_EQ(fired, std::vector<int>{2});
     timers.advance(100);
     EXPECT_EQ(fired, (std::vector<int>{2, 3}));
+}
+
+TEST(Timers, ManualClockHoldsAtItsEnd) {
+    fw::ManualTimers timers;
+    bool fired = false;
+    timers.advance(std::numeric_limits<std::int64_t>::max());
+    timers.startOneShot(300000, [&] { fired = true; });
+    timers.advance(1);
+    EXPECT_EQ(timers.now(), std::numeric_limits<std::int64_t>::max());
+    EXPECT_TRUE(fired) << "due at the clock's end, which it has reached";
 }
 
 TEST(EventQueue, PostedWorkRunsLaterInOrder) {
