@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "app/busy_guard.h"
 #include "app/currency_view.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -218,23 +219,26 @@ fw::HttpClientPtr App::request(Request r) {
         actInd.hide();
         alertDialog("Error", description);
     };
-    client->onLoad([r = std::move(r), onError, onOther](fw::HttpClient& c) {
+    const std::string busyShown = busyShownBy(actInd);
+    auto onLoad = [r = std::move(r), onError, onOther](fw::HttpClient& c) {
         if (c.status() != 200 || c.readyState() != fw::HttpClient::Done) return onOther();
         if (r.reply == Request::Reply::Text) {
             if (r.onText) r.onText(c.responseText(), c);
             return;
         }
         auto answer = parseAnswer(c.responseText());
-        if (!answer) return onOther();
+        if (!answer || !answer->is_object()) return onOther();
         if (r.consultError) {
             const json& error = member(*answer, "error");
             if (answer->is_object() && answer->contains("error") && !error.is_null())
                 return onError(error);
         }
         if (r.onAnswer) r.onAnswer(*answer);
-    });
-    client->onError(
-        [onFailure](fw::HttpClient&, const std::string& description) { onFailure(description); });
+    };
+    client->onLoad(hidingBusyWhenStopped(actInd, busyShown, std::move(onLoad)));
+    client->onError(hidingBusyWhenStopped(
+        actInd, busyShown,
+        [onFailure](fw::HttpClient&, const std::string& description) { onFailure(description); }));
 
     if (hasBody) {
         client->setRequestHeader("Content-Type",

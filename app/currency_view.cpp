@@ -1,5 +1,8 @@
 #include "app/currency_view.h"
 
+#include <utility>
+#include <vector>
+
 #include "app/app.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
@@ -57,21 +60,25 @@ void CurrencyView::initCurrency() {
 }
 
 void CurrencyView::showWallets(const json& answer) {
-    app_._currency.clear();
-    currencyTable->removeAllRows();
     const json& wallets = member(answer, "Wallets");
-    // Rows follow the app's fixed order of currencies, whatever the answer's order.
+    // Rows follow the app's fixed order of currencies, whatever the answer's order. All are made
+    // before the list changes, so an answer that cannot be read leaves the list as it was.
+    std::vector<std::string> codes;
+    std::vector<fw::ViewPtr> rows;
     for (const std::string& code : App::currencies) {
         const json& wallet = member(wallets, code);
         if (wallet.is_null()) continue;
         auto row = makeRow(code, wallet);
-        const std::size_t index = app_._currency.size();
-        app_._currency.push_back(code);
+        const std::size_t index = codes.size();
+        codes.push_back(code);
         // Neither BTC nor the active currency can be chosen.
         if (code != "BTC" && code != app_.ourCurrency)
             row->on(fw::Event::Click, [this, index] { changeCurrency(index); });
-        currencyTable->appendRow(row);
+        rows.push_back(std::move(row));
     }
+    app_._currency = std::move(codes);
+    currencyTable->removeAllRows();
+    for (const auto& row : rows) currencyTable->appendRow(row);
     app_.actInd.hide();
 }
 

@@ -16,7 +16,9 @@ namespace quenlio {
 //   busy message shown -> new client with HTTP_TIMEOUT -> nonce drawn (signed) -> open ->
 //   body in field order, values percent-encoded -> Rest-Key / Rest-Sign (signed) -> send.
 // Completion: only status 200 with the ready state done is an answer; a JSON answer with a
-// non-null `error` is an error answer; anything else, or a body that is not JSON, is "other".
+// non-null `error` is an error answer; anything else, or a body that is not a JSON object (no
+// exchange answer is anything else), is "other". Whatever stops a handler, the busy message that
+// its request put up is hidden.
 struct Request {
     enum class Reply { Json, Text };
     using Fields = std::vector<std::pair<std::string, std::string>>;

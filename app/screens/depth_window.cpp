@@ -54,12 +54,19 @@ DepthWindow::DepthWindow(App& app) : app_(app) {
 }
 
 void DepthWindow::getDepth() {
+    const std::string code = app_.ourCurrency;
     depthX = app_.request(Request{
         .busy = "Loading Depth",
         .url = app_.sites.getDepth,
-        .fields = {{"Currency", app_.ourCurrency}},
+        .fields = {{"Currency", code}},
         .consultError = false,  // a book that comes with an error is still a book
-        .onAnswer = [this](const json& answer) { showBook(answer); },
+        .onAnswer =
+            [this, code](const json& answer) {
+                // The book of a currency no longer chosen is dropped: the currency change has
+                // emptied the ladder, and the next visit loads the chosen currency's book.
+                if (code != app_.ourCurrency) return app_.actInd.hide();
+                showBook(answer);
+            },
     });
 }
 
@@ -78,10 +85,14 @@ void DepthWindow::showBook(const json& answer) {
     // with the best one first. depthBids keeps the bids best first, depthAsks the asks as sent.
     json reversedBids = json::array();
     for (auto it = bids.rbegin(); it != bids.rend(); ++it) reversedBids.push_back(*it);
+    // Every row is made before the first one is added: an entry that cannot be read leaves the
+    // ladder and the records as they were, so a later load never adds to half a book.
+    auto askRows = makeRows(asks, 0, "Ask");
+    auto bidRows = makeRows(reversedBids, 0, "Bid");
     app_.depthBids = std::move(reversedBids);
     app_.depthAsks = asks;
-    processDepth(app_.depthAsks, 0, "Ask");
-    processDepth(app_.depthBids, 0, "Bid");
+    addRows(askRows, "Ask");
+    addRows(bidRows, "Bid");
     app_.gotDepth = 1;
     // A short ladder has no row 17: its last row is brought into view instead.
     if (const auto count = depthTable->rows().size(); count > 0)
@@ -90,10 +101,20 @@ void DepthWindow::showBook(const json& answer) {
 }
 
 void DepthWindow::processDepth(const json& data, std::size_t start, const std::string& type) {
-    if (!data.is_array()) return;
+    addRows(makeRows(data, start, type), type);
+}
+
+std::vector<fw::ViewPtr> DepthWindow::makeRows(const json& data, std::size_t start,
+                                               const std::string& type) {
+    std::vector<fw::ViewPtr> rows;
+    if (!data.is_array()) return rows;
     const std::size_t end = std::min(data.size(), start + App::NUM_ROWS);
-    for (std::size_t i = start; i < end; ++i) {
-        auto row = makeRow(data[i], type);
+    for (std::size_t i = start; i < end; ++i) rows.push_back(makeRow(data[i], type));
+    return rows;
+}
+
+void DepthWindow::addRows(const std::vector<fw::ViewPtr>& rows, const std::string& type) {
+    for (const auto& row : rows) {
         if (type == "Bid")
             depthTable->insertRowAtTop(row);
         else

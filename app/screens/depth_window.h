@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,10 @@ class DepthWindow {
     void depthRefreshClick();
 
   private:
+    // The rows of processDepth, all made before any is added; throws on an entry it cannot read.
+    std::vector<fw::ViewPtr> makeRows(const nlohmann::json& data, std::size_t start,
+                                      const std::string& type);
+    void addRows(const std::vector<fw::ViewPtr>& rows, const std::string& type);
     fw::ViewPtr makeRow(const nlohmann::json& entry, const std::string& type);
     void showBook(const nlohmann::json& answer);
 

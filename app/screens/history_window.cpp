@@ -72,7 +72,6 @@ void HistoryWindow::downloadHistoryBTC() {
         .onText =
             [this, latest](const std::string& text, const fw::HttpClient&) {
                 if (latest()) {
-                    historyTableBTC->removeAllRows();
                     processHistory(text, "BTC");
                     app_.gotHistoryBTC = 1;
                 }
@@ -102,7 +101,6 @@ void HistoryWindow::downloadHistoryOther() {
         .onText =
             [this, current, code](const std::string& text, const fw::HttpClient&) {
                 if (current()) {
-                    historyTableOther->removeAllRows();
                     processHistory(text, code);
                     app_.gotHistoryOther = 1;
                 }
@@ -120,8 +118,10 @@ void HistoryWindow::processHistory(const std::string& text, const std::string& w
     const bool btc = wallet == "BTC";
     const fw::ViewPtr& table = btc ? historyTableBTC : historyTableOther;
     const std::string symbol = btc ? "\u0E3F" : App::symbolOf(app_.ourCurrency);
-    for (const auto& r : history::rowsOf(text, symbol, App::NUM_ROWS))
-        table->appendRow(makeRow(r.when, r.description, r.balance));
+    // The answer is read whole before the table changes: one that cannot be read leaves it.
+    const auto rows = history::rowsOf(text, symbol, App::NUM_ROWS);
+    table->removeAllRows();
+    for (const auto& r : rows) table->appendRow(makeRow(r.when, r.description, r.balance));
 }
 
 fw::ViewPtr HistoryWindow::makeRow(const std::string& when, const std::string& description,

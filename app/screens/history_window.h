@@ -29,7 +29,7 @@ class HistoryWindow {
                             const std::string& wallet);
     void downloadHistoryBTC();
     void downloadHistoryOther();
-    // Appends the rows of one answer to the wallet's table.
+    // Replaces the wallet's table with the rows of one answer, read whole first.
     void processHistory(const std::string& text, const std::string& wallet);
     void historyRefreshClick();
 

@@ -244,6 +244,34 @@ TEST_F(Currency, TheNextVisitsLoadTheNewCurrencysDepthAndHistory) {
     EXPECT_EQ(view("historyTableOther").rows().at(0)->find("hBalance")->text(), "Balance: \u20AC1");
 }
 
+// A slow book of the former currency arrives after the change: it is dropped, and the next visit
+// loads the chosen currency's book.
+TEST_F(Currency, ADepthAnswerForTheFormerCurrencyIsDropped) {
+    logIn();
+    tap("depthLink");
+    const std::size_t depth = requestCount() - 1;
+    ASSERT_EQ(body(depth), "Currency=USD");
+    openWallets();
+    chooseCode("EUR");
+    ASSERT_EQ(paths(depth + 2), Paths{"/api/1/BTCEUR/public/ticker"});
+    respond(depth + 2, 200, ticker().dump());
+    respond(depth + 3, 200, info().dump());
+
+    respond(depth, 200, json{{"bids", {{120.5, 1}}}, {"asks", {{121, 1}}}}.dump());
+    EXPECT_FALSE(indicatorShown());
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_TRUE(view("depthTable").rows().empty());
+    EXPECT_EQ(app->gotDepth, 0);
+    EXPECT_EQ(app->depthAsks, json::array());
+
+    tap("depthLink");
+    ASSERT_EQ(path(lastRequest()), "/api/0/data/getDepth.php");
+    EXPECT_EQ(body(requestCount() - 1), "Currency=EUR");
+    respondJson({{"bids", {{130.5, 1}}}, {"asks", json::array()}});
+    EXPECT_EQ(view("depthTable").rows().at(0)->find("dPrice")->text(), "\u20AC130.50");
+    EXPECT_EQ(app->gotDepth, 1);
+}
+
 TEST_F(Currency, TheNextLoginStartsInTheStoredCurrency) {
     store.set("alice.currency", "EUR");
     LoginFlowTest::logIn(infoAnswer({"get_info", "trade", "merchant"}));

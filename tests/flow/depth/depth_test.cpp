@@ -197,6 +197,39 @@ TEST_F(Depth, AnEntryThatIsNoNumberEndsTheLoadWithoutMarkingItDone) {
     respondJson({{"bids", json::array()}, {"asks", {{"abc", 1}}}});
     EXPECT_EQ(app->gotDepth, 0);
     EXPECT_TRUE(table().rows().empty());
+    EXPECT_FALSE(indicatorShown());
+}
+
+// An answer is read whole before a row is added: one that cannot be read adds nothing, hides its
+// indicator and shows nothing, and the ladder and its records stay as they were.
+TEST_F(Depth, AnAnswerThatCannotBeReadLeavesTheLadderAsItWas) {
+    const json unreadable[] = {
+        {{"bids", {{1, 1}, {"abc", 2}}}, {"asks", {{2, 1}, {3, 1}}}},
+        {{"bids", {{1, 1}, nullptr}}, {"asks", {{2, 1}, {3, 1}}}},
+        {{"bids", {{1, 1}}}, {"asks", {{2, 1}, {3, nullptr}}}},
+        {{"bids", {{1, 1}}}, {"asks", {{2, 1}, {3}}}},
+        {{"bids", {{1, 1}}}, {"asks", {{2, 1}, json::object()}}},
+    };
+    logIn();
+    tap("depthLink");
+    for (const auto& answer : unreadable) {  // the first visit: nothing was there
+        SCOPED_TRACE(answer.dump());
+        respondJson(answer);
+        EXPECT_FALSE(indicatorShown());
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_TRUE(table().rows().empty());
+        EXPECT_EQ(app->gotDepth, 0);
+        tap("depthRefresh");
+    }
+    respondJson(book(2, 2));  // the next good load is not mixed with the one before
+    EXPECT_THAT(ladder(), ElementsAreArray(expected(1, 2, 1, 2)));
+
+    app->depthWindow->getDepth();  // a second load into a shown ladder, as an overlapping one
+    respondJson(unreadable[0]);
+    EXPECT_FALSE(indicatorShown());
+    EXPECT_THAT(ladder(), ElementsAreArray(expected(1, 2, 1, 2)));
+    EXPECT_EQ(app->depthAsks, side(2, 200));
+    EXPECT_EQ(app->depthBids.size(), 2u);
 }
 
 }  // namespace

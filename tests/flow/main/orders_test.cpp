@@ -165,6 +165,24 @@ TEST_F(Orders, OtherStatusOnlyHidesTheIndicator) {
     EXPECT_EQ(view("orderTable").rows().size(), 1u);
 }
 
+// An order the list cannot show ends the cancel's handler: its indicator goes, nothing is shown,
+// and the table keeps the rows it had.
+TEST_F(Orders, ACancelAnswerWithAnUnreadableOrderHidesTheIndicatorAndKeepsTheRows) {
+    logIn();
+    showOrders(json::array({order(1, 2, 0, "USD", 1, 1), order(2, 2, 0, "USD", 3, 1)}));
+    const auto rowsBefore = view("orderTable").rows();
+    for (const json& amount : {json(nullptr), json("abc"), json::array()}) {
+        SCOPED_TRACE(amount.dump());
+        tapRow("orderTable", 0);
+        choose("Delete");
+        respondJson({{"orders", json::array({order(2, 2, 0, "USD", 3, 1),
+                                             order(3, 2, 0, "USD", amount, 1)})}});
+        EXPECT_FALSE(indicatorShown());
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_EQ(view("orderTable").rows(), rowsBefore);
+    }
+}
+
 TEST_F(Orders, RefreshControlRunsModeOne) {
     logIn({"get_info"});
     tap("homeLink");

@@ -214,6 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"BalancesNotJson", 2, Fault::NotJson, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A ticker figure that is not a number ends the ticker step where it stands: "Reloading" goes,
+// nothing is shown, and the run goes no further.
+TEST_F(MainFlow, ATickerFigureThatIsNoNumberEndsTheRunAndHidesItsIndicator) {
+    logIn();
+    for (const nlohmann::json& figure : {nlohmann::json("abc"), nlohmann::json::array()}) {
+        SCOPED_TRACE(figure.dump());
+        const std::size_t before = requestCount();
+        app->updates->reloadAll(1);
+        respond(before, 200, tickerAnswer(figure, "120.1").dump());
+        EXPECT_FALSE(indicatorShown());
+        EXPECT_EQ(alert(), nullptr);
+        EXPECT_EQ(requestCount(), before + 1);
+    }
+}
+
 TEST_F(MainFlow, ALaterStepFailureKeepsWhatTheEarlierStepsDrew) {
     logIn();
     app->updates->reloadAll(1);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "tests/support/flow_fixture.h"
 
 namespace quenlio::testing {
@@ -93,9 +96,18 @@ TEST_F(RequestTest, UnsignedRequestsCarryNoKeyAndARequestWithoutFieldsNoBody) {
     EXPECT_FALSE(store.has("nonce")) << "unsigned requests draw no nonce";
 }
 
-TEST_F(RequestTest, OtherStatusesAndNonJsonAreHiddenSilently) {
-    for (auto [status, body] : {std::pair{500, std::string(R"({"status":"ok"})")}, {200, "<html>oops"},
-                                {302, ""}, {200, std::string(300, '[')}}) {
+// No exchange answer is anything but an object: other JSON is read as an answer that is not JSON.
+TEST_F(RequestTest, OtherStatusesNonJsonAndNonObjectsAreHiddenSilently) {
+    for (auto [status, body] : {std::pair{500, std::string(R"({"status":"ok"})")},
+                                {200, "<html>oops"},
+                                {302, ""},
+                                {200, std::string(300, '[')},
+                                {200, "null"},
+                                {200, "[]"},
+                                {200, R"("ok")"},
+                                {200, "5"},
+                                {200, "true"},
+                                {200, R"([{"error":"x"}])"}}) {
         signedOrder();
         EXPECT_TRUE(ui.indicator().visible());
         respond(status, body);
@@ -137,6 +149,50 @@ TEST_F(RequestTest, TransportFailuresAndTimeOutsAreAlerted) {
     EXPECT_EQ(alert()->title, "Error");
     EXPECT_EQ(alert()->message, "The request timed out.");
     EXPECT_FALSE(ui.indicator().visible());
+}
+
+// Whatever stops a completion or failure handler, the busy message its request put up goes; a
+// message that a newer request put up meanwhile stays until that request's own completion.
+TEST_F(RequestTest, AHandlerThatStopsPartWayHidesItsOwnBusyMessage) {
+    auto stopping = [this](const std::string& busy, std::function<void()> before) {
+        auto stop = [before](auto&&...) {
+            before();
+            throw std::invalid_argument("not a number");
+        };
+        return app->request({.busy = busy,
+                             .url = app->sites.buyBTC,
+                             .fields = {{"nonce", ""}},
+                             .sign = true,
+                             .onAnswer = stop,
+                             .onError = stop,
+                             .onFailure = stop});
+    };
+    for (const std::string body : {R"({"status":"ok"})", R"({"error":"no"})", ""}) {
+        SCOPED_TRACE(body);
+        stopping("Buying Bitcoins", [] {});
+        if (body.empty())
+            fail("Connection refused");
+        else
+            respond(200, body);
+        EXPECT_FALSE(ui.indicator().visible());
+        EXPECT_EQ(alert(), nullptr);
+    }
+
+    stopping("Buying Bitcoins",
+             [this] { app->request({.busy = "Reloading", .url = app->sites.info}); });
+    respond(200, "{}");
+    EXPECT_TRUE(ui.indicator().visible()) << "the newer request's message goes with its answer";
+    EXPECT_EQ(ui.indicator().message(), "Reloading");
+    respond(500, "");
+    EXPECT_FALSE(ui.indicator().visible());
+
+    // A request that put up no message leaves what another one shows.
+    app->request(
+        {.url = app->sites.info, .onAnswer = [](const json&) { throw std::runtime_error("x"); }});
+    stopping("Loading Depth", [] {});
+    respond(requestCount() - 2, 200, "{}");
+    EXPECT_TRUE(ui.indicator().visible());
+    EXPECT_EQ(ui.indicator().message(), "Loading Depth");
 }
 
 TEST_F(RequestTest, OverlappingRequestsEachGetTheirOwnAnswer) {

@@ -183,6 +183,10 @@ TEST_F(TransferFlow, AFailedSendKeepsTheFields) {
          "Not enough funds"},
         {"other status", 503, "", "", ""},
         {"not JSON", 200, "<html>", "", ""},
+        {"JSON null", 200, "null", "", ""},
+        {"JSON list", 200, "[]", "", ""},
+        {"JSON text", 200, "\"ok\"", "", ""},
+        {"JSON number", 200, "5", "", ""},
         {"failure", 0, "", "Error", "The request timed out."},
     };
     logIn();
