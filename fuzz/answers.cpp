@@ -1,12 +1,14 @@
 // Every completion handler of the app on any answer body: the app in-process on a scripted
 // transport, each operation started and every request it leads to answered with the input, and
 // every alert answered with its first button (so "View QR", "Yes" and "Pay" lead on). Nothing may
-// crash or read out of bounds (the sanitizers of the fuzz build watch), whatever the exchange sends.
+// crash or read out of bounds (the sanitizers of the fuzz build watch), whatever the exchange
+// sends, and once no request is in flight after an answer the busy indicator is hidden.
 #include <memory>
 #include <string>
 
 #include "app/app.h"
 #include "app/currency_view.h"
+#include "app/exchange_request.h"
 #include "app/scan_api_window.h"
 #include "app/screens/depth_window.h"
 #include "app/screens/history_window.h"
@@ -23,6 +25,11 @@
 #include "fuzz/fuzz_check.h"  // fuzz::text
 
 namespace {
+
+bool jsonButNoObject(const std::string& body) {
+    const auto answer = quenlio::parseAnswer(body);
+    return answer && !answer->is_object();
+}
 
 struct World {
     World() : platform{ui, queue, timers, transport, store, scanner, settings} {
@@ -49,7 +56,14 @@ struct World {
             queue.runPending();
             if (const auto waiting = transport.waiting(); !waiting.empty()) {
                 transport.respond(waiting.front(), 200, body);
+                queue.runPending();
+                // Whatever the answer did or where its handler stopped, no busy message outlives
+                // the requests that put it up.
+                FUZZ_CHECK(transport.inFlight() > 0 || !ui.indicator().visible());
             } else if (ui.topAlert()) {
+                // JSON that is no object is no answer: it runs no success steps and shows nothing.
+                // Only the send confirmation can follow, from a short-name lookup's text answer.
+                FUZZ_CHECK(!jsonButNoObject(body) || ui.topAlert()->title == "Send");
                 ui.choose(0);
             } else {
                 return;
