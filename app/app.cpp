@@ -201,6 +201,7 @@ fw::HttpClientPtr App::request(Request r) {
             if (name == "nonce") value = drawn;
     }
     client->open(r.method, r.url);
+    if (r.tail) client->keepTail(r.tail);
     const std::string body = r.body ? formBody(r.fields) : std::string();
     if (r.sign) {
         client->setRequestHeader("Rest-Key", api);

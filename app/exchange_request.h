@@ -32,6 +32,7 @@ struct Request {
     fw::Headers headers;   // extra request headers
     Reply reply = Reply::Json;
     bool consultError = true;  // false: a JSON answer is a good answer even with `error`
+    std::shared_ptr<fw::AnswerTail> tail;  // set: only what it keeps of the answer is held
 
     // A good JSON answer.
     std::function<void(const nlohmann::json& answer)> onAnswer;

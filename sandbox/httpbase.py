@@ -107,6 +107,9 @@ class SandboxServer(ThreadingHTTPServer):
 
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # An answer's headers and body leave in two sends; with Nagle's algorithm on, the body would
+    # wait for the client's delayed acknowledgement of the headers (about 40 ms on loopback).
+    disable_nagle_algorithm = True
     timeout = 60
     server_version = "QuenlioSandbox/1.0"
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/app.h"
+#include "app/csv_answer_tail.h"
 #include "app/main_window.h"
 #include "app/qr_windows.h"
 #include "app/screens/history_rows.h"
@@ -69,6 +70,7 @@ void HistoryWindow::downloadHistoryBTC() {
         .fields = {{"nonce", ""}},
         .sign = true,
         .reply = Request::Reply::Text,
+        .tail = csvAnswerTail(App::NUM_ROWS),
         .onText =
             [this, latest](const std::string& text, const fw::HttpClient&) {
                 if (latest()) {
@@ -98,6 +100,7 @@ void HistoryWindow::downloadHistoryOther() {
         .fields = {{"nonce", ""}},
         .sign = true,
         .reply = Request::Reply::Text,
+        .tail = csvAnswerTail(App::NUM_ROWS),
         .onText =
             [this, current, code](const std::string& text, const fw::HttpClient&) {
                 if (current()) {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -11,12 +12,24 @@ namespace fw {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Keeps, while an answer streams in, only the part of it that its reader needs (the end of a
+// history of any length). An answer given one is bounded by what it keeps, not by its length.
+class AnswerTail {
+public:
+    virtual ~AnswerTail() = default;
+    virtual void append(std::string_view bytes) = 0;
+    virtual std::size_t kept() const = 0;
+    virtual std::string take() = 0;
+};
+
 struct HttpRequest {
     std::string method;
     std::string url;
     Headers headers;
     std::optional<std::string> body;  // absent: sent with no body
     int timeoutMs = 0;                // 0: no time-out
+    // Set: the answer's body is what this keeps of it.
+    std::shared_ptr<AnswerTail> tail;
 };
 
 struct HttpResponse {
@@ -49,6 +62,8 @@ public:
     // Transport failure or time-out, with the failure's description.
     void onError(std::function<void(HttpClient&, const std::string&)> cb) { onError_ = std::move(cb); }
 
+    // The response text becomes what `tail` keeps of the answer as it arrives.
+    void keepTail(std::shared_ptr<AnswerTail> tail) { request_.tail = std::move(tail); }
     void open(std::string method, std::string url);
     void setRequestHeader(std::string name, std::string value);
     void send();

@@ -11,8 +11,10 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <stdexcept>
+#include <string_view>
 
 #include "framework/core/contain.h"
 
@@ -25,16 +27,21 @@ const char* const kTooLarge = "The answer is too large.";
 const char* const kBroken = "The connection broke before the answer arrived.";
 const char* const kBadAddress = "The address is not a valid http or https address.";
 
-QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
+QList<QSslCertificate> readExtraCas(const std::string& extraCaFile) {
+    if (extraCaFile.empty()) return {};
+    const auto extra = QSslCertificate::fromPath(QString::fromStdString(extraCaFile), QSsl::Pem,
+                                                 QSslCertificate::PatternSyntax::FixedString);
+    if (extra.isEmpty())
+        throw std::runtime_error("The CA file \"" + extraCaFile +
+                                 "\" holds no readable certificate.");
+    return extra;
+}
+
+QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    if (!extraCaFile.empty()) {
-        const auto extra = QSslCertificate::fromPath(QString::fromStdString(extraCaFile), QSsl::Pem,
-                                                     QSslCertificate::PatternSyntax::FixedString);
-        if (extra.isEmpty())
-            throw std::runtime_error("The CA file \"" + extraCaFile +
-                                     "\" holds no readable certificate.");
+    if (!extra.isEmpty()) {
         // Setting the list turns off on-demand loading of the system CAs, so they go in too.
         auto cas = QSslConfiguration::systemCaCertificates();
         cas += extra;
@@ -81,19 +88,22 @@ struct QtTransport::Impl {
         QNetworkReply* reply = nullptr;
         QTimer* timer = nullptr;
         QByteArray body;
+        std::shared_ptr<AnswerTail> tail;  // set: only what it keeps of the answer is held
         Cut cut = Cut::None;
         std::function<void(HttpResponse)> onDone;
         std::function<void(std::string)> onFailure;
     };
 
     QNetworkAccessManager manager;
-    QSslConfiguration tls;
+    QList<QSslCertificate> extraCas;
+    // Made at the first request: reading the system's CA store is a cost start-up need not pay.
+    std::optional<QSslConfiguration> tls;
     std::int64_t maxAnswer;
     std::set<QNetworkReply*> open;
     int queuedFailures = 0;
 
     Impl(const std::string& caFile, std::int64_t max)
-        : tls(verifyingConfiguration(caFile)), maxAnswer(max) {}
+        : extraCas(readExtraCas(caFile)), maxAnswer(max) {}
 
     ~Impl() {
         // Nobody is left to hear about these; abort them without running any callback.
@@ -104,9 +114,10 @@ struct QtTransport::Impl {
         }
     }
 
-    QNetworkRequest prepare(const QUrl& url, const Headers& headers) const {
+    QNetworkRequest prepare(const QUrl& url, const Headers& headers) {
         QNetworkRequest req(url);
-        req.setSslConfiguration(tls);
+        if (!tls) tls = verifyingConfiguration(extraCas);
+        req.setSslConfiguration(*tls);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
         // HTTP/1.1 keeps header names on the wire exactly as the app wrote them.
@@ -146,6 +157,11 @@ struct QtTransport::Impl {
 
     // Collects what has arrived; false once the answer is past the limit.
     bool take(const std::shared_ptr<Exchange>& ex) const {
+        if (ex->tail) {
+            const QByteArray piece = ex->reply->readAll();
+            ex->tail->append(std::string_view(piece.constData(), piece.size()));
+            return static_cast<std::int64_t>(ex->tail->kept()) <= maxAnswer;
+        }
         ex->body += ex->reply->readAll();
         return static_cast<std::int64_t>(ex->body.size()) <= maxAnswer;
     }
@@ -168,7 +184,9 @@ struct QtTransport::Impl {
         else if (!status.isValid() || failedInTransport(reply->error()))
             failure = reply->errorString().toStdString();
 
-        HttpResponse response{status.toInt(), failure.empty() ? ex->body.toStdString() : ""};
+        std::string text;
+        if (failure.empty()) text = ex->tail ? ex->tail->take() : ex->body.toStdString();
+        HttpResponse response{status.toInt(), std::move(text)};
         // An answer may carry credentials; our copy goes once it is handed over.
         ex->body.fill('\0');
         if (failure.empty()) {
@@ -208,6 +226,7 @@ void QtTransport::send(const HttpRequest& request, std::function<void(HttpRespon
     auto ex = std::make_shared<Impl::Exchange>();
     ex->onDone = std::move(onDone);
     ex->onFailure = std::move(onFailure);
+    ex->tail = request.tail;
     ex->reply = impl_->start(impl_->prepare(url, request.headers), request);
     impl_->open.insert(ex->reply);
 
@@ -215,7 +234,7 @@ void QtTransport::send(const HttpRequest& request, std::function<void(HttpRespon
     QNetworkReply* reply = ex->reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [impl, ex] {
         const QVariant length = ex->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > impl->maxAnswer)
+        if (!ex->tail && length.isValid() && length.toLongLong() > impl->maxAnswer)
             impl->cut(ex, Impl::Cut::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [impl, ex] {

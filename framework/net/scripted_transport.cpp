@@ -32,7 +32,12 @@ ScriptedTransport::Exchange& ScriptedTransport::open(std::size_t index) {
 }
 
 void ScriptedTransport::respond(std::size_t index, int status, std::string body) {
-    auto done = open(index).onDone;
+    Exchange& e = open(index);
+    if (e.request.tail) {
+        e.request.tail->append(body);
+        body = e.request.tail->take();
+    }
+    auto done = e.onDone;
     done(HttpResponse{status, std::move(body)});
 }
 

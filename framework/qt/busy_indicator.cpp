@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kSpokes = 12;
 constexpr int kFrameMs = 80;
+// The card is opaque, so nothing under it shows through its message.
+const QColor kCard(0x33, 0x33, 0x33);
 
 }  // namespace
 
@@ -19,9 +21,34 @@ BusyIndicator::BusyIndicator(RenderContext& ctx, QWidget* parent) : QWidget(pare
     spin_.setInterval(kFrameMs);
     QObject::connect(&spin_, &QTimer::timeout, this, [this] {
         step_ = (step_ + 1) % kSpokes;
-        update();
+        update(wheelArea());
     });
     hide();
+}
+
+QFont BusyIndicator::messageFont() const {
+    return fontFor(Font{"", 14, true}, ctx_.scale);
+}
+
+// The widget is the card alone, in the middle of the screen: showing, hiding and spinning it
+// repaint only what it covers.
+QRect BusyIndicator::cardGeometry() const {
+    const QFontMetrics metrics(messageFont());
+    const int pad = ctx_.px(14), wheel = ctx_.px(30);
+    const int textWidth = message_.isEmpty()
+                              ? 0
+                              : std::min(metrics.horizontalAdvance(message_) + 2,
+                                         ctx_.px(200));  // +2: advance is rounded down
+    const int w = std::max(ctx_.px(100), textWidth + 2 * pad);
+    const int h = wheel + 2 * pad + (message_.isEmpty() ? 0 : metrics.height() + ctx_.px(8));
+    const QSize screen = parentWidget()->size();
+    return {(screen.width() - w) / 2, (screen.height() - h) / 2, w, h};
+}
+
+QRect BusyIndicator::wheelArea() const {
+    // The spokes' round caps reach a little past the wheel.
+    const int pad = ctx_.px(14), wheel = ctx_.px(30), margin = ctx_.px(2);
+    return {(width() - wheel) / 2 - margin, pad - margin, wheel + 2 * margin, wheel + 2 * margin};
 }
 
 void BusyIndicator::sync() {
@@ -31,6 +58,8 @@ void BusyIndicator::sync() {
         message_ = message;
         update();
     }
+    const QRect card = cardGeometry();
+    if (geometry() != card) setGeometry(card);
     if (model.visible() && isHidden()) {
         show();
         raise();
@@ -44,17 +73,13 @@ void BusyIndicator::sync() {
 void BusyIndicator::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QFont font = fontFor(Font{"", 14, true}, ctx_.scale);
+    const QFont font = messageFont();
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();  // the metrics drawText itself uses
     const int pad = ctx_.px(14), wheel = ctx_.px(30);
-    const int textWidth =
-        message_.isEmpty() ? 0 : std::min(metrics.horizontalAdvance(message_) + 2, ctx_.px(200));  // +2: advance is rounded down
-    const int w = std::max(ctx_.px(100), textWidth + 2 * pad);
-    const int h = wheel + 2 * pad + (message_.isEmpty() ? 0 : metrics.height() + ctx_.px(8));
-    const QRect card((width() - w) / 2, (height() - h) / 2, w, h);
+    const QRect card = rect();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 170));
+    painter.setBrush(kCard);
     painter.drawRoundedRect(card, ctx_.px(10), ctx_.px(10));
 
     const QPointF centre(card.center().x() + 0.5, card.top() + pad + wheel / 2.0);
@@ -69,7 +94,6 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     }
     if (!message_.isEmpty()) {
         painter.setPen(Qt::white);
-        painter.setFont(font);
         const QRect line(card.left() + pad, card.top() + pad + wheel + ctx_.px(8),
                          card.width() - 2 * pad, metrics.height());
         painter.drawText(line, Qt::AlignCenter,

@@ -7,8 +7,8 @@
 
 namespace fw::qt {
 
-// The one busy indicator: a spinning wheel and the current message on a dark rounded card in the
-// middle of the screen. Every mouse event passes through it to the views below.
+// The one busy indicator: a spinning wheel and the current message on an opaque dark rounded card
+// in the middle of the screen. Every mouse event passes through it to the views below.
 class BusyIndicator final : public QWidget {
   public:
     BusyIndicator(RenderContext& ctx, QWidget* parent);
@@ -20,6 +20,10 @@ class BusyIndicator final : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QFont messageFont() const;
+    QRect cardGeometry() const;
+    QRect wheelArea() const;
+
     RenderContext& ctx_;
     QString message_;
     QTimer spin_;

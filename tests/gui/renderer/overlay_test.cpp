@@ -92,5 +92,26 @@ TEST_F(RendererTest, TheBusyIndicatorShowsItsMessageAndLetsTapsThrough) {
     EXPECT_FALSE(busy->isVisible());
 }
 
+// The card hides what lies under it (no red shows through), and covers only its own part of the
+// screen, so showing and hiding it repaints no more than that.
+TEST_F(RendererTest, TheBusyIndicatorCardIsOpaqueAndCoversOnlyItself) {
+    openWindow("#d00000");
+    ui.indicator().setMessage("Loading History (BTC)");
+    ui.indicator().show();
+    settle();
+    QWidget* busy = renderer->window()->findChild<QWidget*>("busyIndicator");
+    ASSERT_NE(busy, nullptr);
+    const QRect card = busy->geometry();
+    EXPECT_LT(card.width() * card.height() * 4,
+              renderer->window()->width() * renderer->window()->height());
+    EXPECT_LE((card.center() - renderer->window()->rect().center()).manhattanLength(), 2);
+    const QImage shot = grab();
+    const QRect inside =
+        card.adjusted(card.width() / 8, card.height() / 8, -card.width() / 8, -card.height() / 8);
+    EXPECT_EQ(countNear(shot, inside, QColor(0xd0, 0, 0), 60), 0);
+    EXPECT_GT(countNear(shot, inside, QColor(0x33, 0x33, 0x33), 2),
+              inside.width() * inside.height() / 2);
+}
+
 }  // namespace
 }  // namespace quenlio::testing

@@ -30,6 +30,7 @@ struct Call {
     std::optional<std::string> body;
     Headers headers;
     int timeoutMs = 0;
+    std::shared_ptr<AnswerTail> tail;
 };
 
 // Runs one request through an HttpClient, as the app does, and waits for its outcome.
@@ -42,6 +43,7 @@ Outcome fetch(QtTransport& transport, const Call& call) {
     });
     client->setTimeout(call.timeoutMs);
     client->open(call.method, call.url);
+    if (call.tail) client->keepTail(call.tail);
     for (const auto& [name, value] : call.headers) client->setRequestHeader(name, value);
     if (call.body)
         client->send(*call.body);
@@ -185,6 +187,36 @@ TEST_F(QtTransportTest, AnswerOverTheLimitIsAFailure) {
     }
     QtTransport exact{testCertificates().caFile, 4096};
     EXPECT_TRUE(fetch(exact, {.url = server.url("/big-stream")}).loaded);
+}
+
+// Keeps the last `most` bytes of whatever arrives.
+class LastBytes final : public AnswerTail {
+  public:
+    explicit LastBytes(std::size_t most) : most_(most) {}
+    void append(std::string_view bytes) override {
+        kept_ += bytes;
+        if (kept_.size() > most_) kept_.erase(0, kept_.size() - most_);
+    }
+    std::size_t kept() const override { return kept_.size(); }
+    std::string take() override { return std::move(kept_); }
+
+  private:
+    std::size_t most_;
+    std::string kept_;
+};
+
+TEST_F(QtTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
+    QtTransport small{testCertificates().caFile, 4000};
+    for (const char* path : {"/big", "/big-stream"}) {
+        SCOPED_TRACE(path);
+        const Outcome kept =
+            fetch(small, {.url = server.url(path), .tail = std::make_shared<LastBytes>(10)});
+        EXPECT_TRUE(kept.loaded);
+        EXPECT_EQ(kept.text, std::string(10, 'x'));
+        const Outcome whole =
+            fetch(small, {.url = server.url(path), .tail = std::make_shared<LastBytes>(4096)});
+        EXPECT_EQ(whole.text, "The answer is too large.");
+    }
 }
 
 TEST_F(QtTransportTest, AnAddressThatIsNotHttpFailsLater) {

@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""A history of any length: the time from a tap on the history's refresh control to its rows,
+for a history of 100 MiB, against the floor of `curl` fetching the same answer to /dev/null.
+
+    python3 bench/history_tail.py --app build/release/app/quenlio [--mib 100] [--rounds 10]
+
+Starts a sandbox of its own in this process, whose BTC history answers with a text of the given
+size (a header and lines as the exchange writes them), logs the app in through its automation
+driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round.
+Also prints the app's peak resident memory (VmHWM) after the rounds, against the same app that
+showed a history of 64 KiB, to show that memory does not follow the history's length."""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, ROOT)
+sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
+from driver import App  # noqa: E402
+from sandbox import control  # noqa: E402
+from sandbox.runner import Sandbox  # noqa: E402
+
+PIN = "2718"
+PATH = "/api/0/history_BTC.csv"
+LINE = '{i},"2013-03-14 09:26:37",out,"Bitcoin withdraw to 1BoatSLRHtKNngkdXEeobR76b53LETtpyT",0.10000000,{b}\n'
+
+# The fault's answer is encoded once, not at every request, so the sandbox pays the same for the
+# app and for curl: only the sending is timed on its side.
+_encoded = {}
+_plain_reply = control.Fault.reply
+
+
+def _cached_reply(fault):
+    key = (id(fault.body), fault.status, fault.content_type)
+    if key not in _encoded:
+        _encoded[key] = _plain_reply(fault)
+    return _encoded[key]
+
+
+control.Fault.reply = _cached_reply
+
+
+def history_text(size):
+    parts, length, i = ["Index,Date,Type,Info,Value,Balance\n"], 0, 0
+    while length < size:
+        line = LINE.format(i=i, b=f"{i % 1000}.00000000")
+        parts.append(line)
+        length += len(line)
+        i += 1
+    return "".join(parts)
+
+
+def serve(box, text):
+    box.control.reset()
+    box.control.add_faults(
+        [{"path": PATH, "status": 200, "body": text, "contentType": "text/csv", "count": 100000}]
+    )
+
+
+def peak_rss_kib(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def rows_of(app):
+    return app.view("historyTableBTC")["view"]["rows"]
+
+
+def app_refresh(app):
+    start = time.perf_counter()
+    app.tap("historyRefresh")
+    app.settle(timeout_ms=60000)
+    elapsed = time.perf_counter() - start
+    rows = rows_of(app)
+    return elapsed, rows
+
+
+def curl_fetch(box):
+    command = [
+        "curl", "-sS", "--fail", "-o", "/dev/null", "--cacert", box.certs.ca,
+        "-d", "nonce=1", box.servers["exchange"].base_url + PATH,
+    ]  # fmt: skip
+    start = time.perf_counter()
+    subprocess.run(command, check=True)
+    return time.perf_counter() - start
+
+
+def logged_in_app(box, binary, data_dir):
+    app = App(ready=box.info(), binary=binary, data_dir=data_dir)
+    app.set_up_profile(box.info()["activationKeys"]["full"]["key"], PIN)
+    app.tap("historyLink")
+    app.settle(timeout_ms=60000)
+    return app
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
+    parser.add_argument("--mib", type=int, default=100)
+    parser.add_argument("--rounds", type=int, default=10)
+    args = parser.parse_args()
+    big = history_text(args.mib << 20)
+    small = history_text(64 << 10)
+    with tempfile.TemporaryDirectory() as state:
+        box = Sandbox(os.path.join(state, "sandbox"), {"exchange": 0, "short": 0, "site": 0})
+        box.start()
+        try:
+            serve(box, small)
+            with logged_in_app(box, args.app, os.path.join(state, "small")) as app:
+                app_refresh(app)
+                small_rss = peak_rss_kib(app.process.pid)
+            serve(box, big)
+            with logged_in_app(box, args.app, os.path.join(state, "big")) as app:
+                expected = rows_of(app)
+                apps, curls = [], []
+                for _ in range(args.rounds):
+                    elapsed, rows = app_refresh(app)
+                    if rows != expected or len(rows) != 13:
+                        sys.exit("the app did not show the history's last rows")
+                    apps.append(elapsed)
+                    curls.append(curl_fetch(box))
+                big_rss = peak_rss_kib(app.process.pid)
+        finally:
+            box.stop()
+    app_ms, curl_ms = statistics.median(apps) * 1000, statistics.median(curls) * 1000
+    print(f"history: {len(big) / (1 << 20):.0f} MiB, rounds: {args.rounds}")
+    print(f"app, refresh tap to rows (median): {app_ms:.0f} ms")
+    print(f"curl to /dev/null (median, floor):  {curl_ms:.0f} ms")
+    print(f"ratio app / curl: {app_ms / curl_ms:.2f}")
+    print(f"peak RSS: {big_rss / 1024:.1f} MiB with the {args.mib} MiB history, "
+          f"{small_rss / 1024:.1f} MiB with a 64 KiB one")  # fmt: skip
+
+
+if __name__ == "__main__":
+    main()
