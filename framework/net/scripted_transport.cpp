@@ -32,8 +32,12 @@ ScriptedTransport::Exchange& ScriptedTransport::open(std::size_t index) {
 }
 
 void ScriptedTransport::respond(std::size_t index, int status, std::string body) {
+    respond(index, HttpResponse{status, std::move(body), {}});
+}
+
+void ScriptedTransport::respond(std::size_t index, HttpResponse response) {
     auto done = open(index).onDone;
-    done(HttpResponse{status, std::move(body)});
+    done(std::move(response));
 }
 
 void ScriptedTransport::fail(std::size_t index, std::string description) {
