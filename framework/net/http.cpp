@@ -1,6 +1,9 @@
 #include "framework/net/http.h"
 
+#include <algorithm>
+
 #include "framework/core/contain.h"
+#include "framework/net/answer_text.h"
 
 namespace fw {
 
@@ -29,7 +32,8 @@ void HttpClient::start(std::optional<std::string> body) {
         request_,
         [self](HttpResponse response) {
             self->status_ = response.status;
-            self->responseText_ = std::move(response.body);
+            self->responseText_ = answerText(response.body, response.contentType);
+            std::fill(response.body.begin(), response.body.end(), '\0');
             self->readyState_ = Done;
             if (self->onLoad_) contained([&] { self->onLoad_(*self); });
         },

@@ -34,7 +34,8 @@ struct HttpRequest {
 
 struct HttpResponse {
     int status = 0;
-    std::string body;
+    std::string body;         // the bytes as they came
+    std::string contentType;  // the answer's Content-Type; its charset decodes the body
 };
 
 // Moves requests over the wire. Exactly one of the two callbacks runs, once, on the event thread.
@@ -71,6 +72,7 @@ public:
 
     int readyState() const { return readyState_; }
     int status() const { return status_; }
+    // The answer decoded to UTF-8 (see answerText).
     const std::string& responseText() const { return responseText_; }
     const HttpRequest& request() const { return request_; }
 

@@ -52,8 +52,9 @@ QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra) {
 
 // A request body that reads once and never rewinds. When a connection breaks before the answer,
 // Qt quietly sends the request again on a new one, rewinding the body first; a body that will not
-// rewind ends the request with ContentReSendError instead. A request goes out once: a signed one
-// sent again would repeat its nonce, and an order could be placed twice.
+// rewind ends the request with ContentReSendError instead. Every request goes out once, whatever
+// its method: a signed one sent again would repeat its nonce, an order could be placed twice, and
+// a lookup sent again could answer where the first attempt failed.
 class OnceBody final : public QIODevice {
   public:
     explicit OnceBody(QByteArray data) : data_(std::move(data)) { open(ReadOnly | Unbuffered); }
@@ -77,6 +78,19 @@ class OnceBody final : public QIODevice {
 // A reply failed below HTTP (connection, TLS, proxy, cut-off) even if a status line had arrived.
 bool failedInTransport(QNetworkReply::NetworkError error) {
     return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+// Whether an answer's header is past the bound: its status line and fields (separators counted)
+// over `most` bytes, or no field at all. Qt drops every field of an answer with more than it will
+// parse (a hundred) and reads the answer on as if it had none; a server always sends some (a
+// date, a length or the end of the connection), so none at all means a header past the bound.
+bool headerTooLarge(const QNetworkReply& reply, qint64 most) {
+    const auto fields = reply.rawHeaderPairs();
+    if (fields.isEmpty()) return true;
+    qint64 bytes =
+        reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray().size() + 16;
+    for (const auto& [name, value] : fields) bytes += name.size() + value.size() + 4;
+    return bytes > most;
 }
 
 }  // namespace
@@ -137,12 +151,8 @@ struct QtTransport::Impl {
 
     QNetworkReply* start(const QNetworkRequest& req, const HttpRequest& request) {
         const QByteArray verb = QByteArray::fromStdString(request.method);
-        if (!request.body) {
-            if (verb == "GET") return manager.get(req);
-            if (verb == "HEAD") return manager.head(req);
-            if (verb == "DELETE") return manager.deleteResource(req);
-        }
-        // POST and the like with no body send an empty one, announced with Content-Length 0.
+        // Only a body stops Qt's resending (see OnceBody), so a request with none, GET included,
+        // sends an empty one, announced with Content-Length 0.
         auto* body = new OnceBody(QByteArray::fromStdString(request.body.value_or("")));
         QNetworkReply* reply = manager.sendCustomRequest(req, verb, body);
         body->setParent(reply);
@@ -186,7 +196,8 @@ struct QtTransport::Impl {
 
         std::string text;
         if (failure.empty()) text = ex->tail ? ex->tail->take() : ex->body.toStdString();
-        HttpResponse response{status.toInt(), std::move(text)};
+        HttpResponse response{status.toInt(), std::move(text),
+                              reply->rawHeader("Content-Type").toStdString()};
         // An answer may carry credentials; our copy goes once it is handed over.
         ex->body.fill('\0');
         if (failure.empty()) {
@@ -234,7 +245,8 @@ void QtTransport::send(const HttpRequest& request, std::function<void(HttpRespon
     QNetworkReply* reply = ex->reply;
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [impl, ex] {
         const QVariant length = ex->reply->header(QNetworkRequest::ContentLengthHeader);
-        if (!ex->tail && length.isValid() && length.toLongLong() > impl->maxAnswer)
+        if ((!ex->tail && length.isValid() && length.toLongLong() > impl->maxAnswer) ||
+            headerTooLarge(*ex->reply, kMaxHeaderBytes))
             impl->cut(ex, Impl::Cut::TooLarge);
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [impl, ex] {

@@ -10,11 +10,14 @@ namespace fw {
 
 // The real transport on Qt's network stack. TLS peers are always verified (certificate chain and
 // host name) against the system's CAs plus those of an optional extra CA file; redirects are
-// handed back as they are; an answer larger than the limit is cut off as a failure. Needs a
+// handed back as they are; an answer larger than the limit, or with more header than
+// kMaxHeaderBytes, is cut off as a failure; every request goes out once. Needs a
 // running Qt event loop on the thread that uses it.
 class QtTransport final : public HttpTransport {
   public:
     static constexpr std::int64_t kDefaultMaxAnswerBytes = 8 * 1024 * 1024;
+    // Status line and header fields together; real answers bring a few hundred bytes.
+    static constexpr std::int64_t kMaxHeaderBytes = 64 * 1024;
 
     // Throws std::runtime_error when the CA file is set but holds no readable certificate.
     explicit QtTransport(const std::string& extraCaFile = {},

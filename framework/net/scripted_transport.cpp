@@ -32,13 +32,17 @@ ScriptedTransport::Exchange& ScriptedTransport::open(std::size_t index) {
 }
 
 void ScriptedTransport::respond(std::size_t index, int status, std::string body) {
+    respond(index, HttpResponse{status, std::move(body), {}});
+}
+
+void ScriptedTransport::respond(std::size_t index, HttpResponse response) {
     Exchange& e = open(index);
     if (e.request.tail) {
-        e.request.tail->append(body);
-        body = e.request.tail->take();
+        e.request.tail->append(response.body);
+        response.body = e.request.tail->take();
     }
     auto done = e.onDone;
-    done(HttpResponse{status, std::move(body)});
+    done(std::move(response));
 }
 
 void ScriptedTransport::fail(std::size_t index, std::string description) {

@@ -34,6 +34,8 @@ public:
     // Answers a waiting request (default: the oldest one still waiting).
     void respond(std::size_t index, int status, std::string body);
     void respond(int status, std::string body) { respond(oldestWaiting(), status, std::move(body)); }
+    // The same with a Content-Type (which declares the body's charset).
+    void respond(std::size_t index, HttpResponse response);
     void fail(std::size_t index, std::string description);
     void fail(std::string description) { fail(oldestWaiting(), std::move(description)); }
 

@@ -61,6 +61,7 @@ struct RefusedLogin {
     int status;  // 0: transport failure
     const char* body;
     std::optional<std::string> alertMessage;
+    const char* contentType = "";  // declares the body's charset
 };
 
 class FailedLogin : public Login, public ::testing::WithParamInterface<RefusedLogin> {};
@@ -71,7 +72,7 @@ TEST_P(FailedLogin, StaysOnTheLoginViewAndLetsTheUserTryAgain) {
     if (c.status == 0)
         fail(c.body);
     else
-        respond(c.status, c.body);
+        transport.respond(0, fw::HttpResponse{c.status, c.body, c.contentType});
 
     EXPECT_FALSE(ui.indicator().visible());
     if (c.alertMessage) {
@@ -93,6 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
     Outcomes, FailedLogin,
     ::testing::Values(RefusedLogin{"ErrorAnswer", 200, R"({"error":"<i>Invalid</i> signature"})",
                                    "Invalid signature"},
+                      // Error texts in another encoding, or with a stray byte, still show.
+                      RefusedLogin{"Latin1ErrorAnswer", 200, "{\"error\":\"Cl\xe9 invalide\"}",
+                                   "Cl\u00e9 invalide", "application/json; charset=ISO-8859-1"},
+                      RefusedLogin{"StrayByteInErrorAnswer", 200, "{\"error\":\"Cl\xe9 invalide\"}",
+                                   "Cl\ufffd invalide"},
                       RefusedLogin{"Status500", 500, R"({"Login":"alice"})", std::nullopt},
                       RefusedLogin{"NotJson", 200, "oops", std::nullopt},
                       RefusedLogin{"TimeOut", 0, "Request timed out", "Request timed out"}),

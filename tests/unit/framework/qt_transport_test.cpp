@@ -106,7 +106,8 @@ TEST_F(QtTransportTest, BodyAndHeadersArriveExactlyAsSet) {
                                       {"Rest-Sign", "c2lnbmF0dXJl+/=="},
                                       {"Content-Type", "application/x-www-form-urlencoded"}}});
     ASSERT_TRUE(out.loaded);
-    const auto [head, sent] = split(out.text);
+    // The request as the server read it (the echo comes back decoded as UTF-8).
+    const auto [head, sent] = split(server.requests().back().toStdString());
     EXPECT_EQ(head.substr(0, head.find("\r\n")), "POST /echo HTTP/1.1");
     EXPECT_EQ(sent, body);
     EXPECT_NE(head.find("\r\nRest-Key: 0f1e2d3c-key\r\n"), std::string::npos) << head;
@@ -119,14 +120,16 @@ TEST_F(QtTransportTest, BodyAndHeadersArriveExactlyAsSet) {
     EXPECT_EQ(countHeader(head, "Cookie"), 0) << head;
 }
 
-TEST_F(QtTransportTest, RequestsWithoutBodySendNone) {
-    // A lookup sends a content type with its GET, and nothing else of a body.
+TEST_F(QtTransportTest, RequestsWithoutBodySendAnEmptyOne) {
+    // A lookup sends a content type with its GET, and an empty body: only a body keeps Qt from
+    // sending the request again.
     const Outcome get =
         fetch(transport, {.url = server.url("/echo"), .headers = {{"Content-Type", "text/html"}}});
     ASSERT_TRUE(get.loaded);
     const auto [getHead, getBody] = split(get.text);
+    EXPECT_EQ(getHead.substr(0, getHead.find("\r\n")), "GET /echo HTTP/1.1");
     EXPECT_EQ(getBody, "");
-    EXPECT_EQ(countHeader(getHead, "Content-Length"), 0) << getHead;
+    EXPECT_NE(getHead.find("\r\nContent-Length: 0\r\n"), std::string::npos) << getHead;
     EXPECT_NE(getHead.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << getHead;
     EXPECT_EQ(countHeader(getHead, "Content-Type"), 1) << getHead;
 
@@ -217,6 +220,37 @@ TEST_F(QtTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
             fetch(small, {.url = server.url(path), .tail = std::make_shared<LastBytes>(4096)});
         EXPECT_EQ(whole.text, "The answer is too large.");
     }
+}
+
+TEST_F(QtTransportTest, EveryRequestGoesOutOnceWhenTheConnectionDrops) {
+    for (const char* method : {"GET", "POST"}) {
+        SCOPED_TRACE(method);
+        const std::size_t before = server.requests().size();
+        const Outcome out = fetch(transport, {.method = method, .url = server.url("/drop")});
+        EXPECT_FALSE(out.loaded);
+        EXPECT_FALSE(out.text.empty());
+        // Any resend would have reached the server by the time the failure is reported.
+        EXPECT_EQ(server.requests().size() - before, 1u);
+    }
+}
+
+TEST_F(QtTransportTest, HeaderOverTheLimitIsAFailure) {
+    for (const char* path : {"/long-header", "/many-headers"}) {
+        SCOPED_TRACE(path);
+        const Outcome out = fetch(transport, {.url = server.url(path)});
+        EXPECT_FALSE(out.loaded);
+        EXPECT_EQ(out.text, "The answer is too large.");
+    }
+}
+
+TEST_F(QtTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
+    // {"error":"Clé"} in ISO-8859-1, declared so.
+    const Outcome out =
+        fetch(transport,
+              {.url = server.url(
+                   "/typed?application/json;%20charset=ISO-8859-1&%7B%22error%22:%22Cl%E9%22%7D")});
+    ASSERT_TRUE(out.loaded);
+    EXPECT_EQ(out.text, "{\"error\":\"Cl\xc3\xa9\"}");
 }
 
 TEST_F(QtTransportTest, AnAddressThatIsNotHttpFailsLater) {

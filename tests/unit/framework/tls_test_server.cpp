@@ -76,6 +76,10 @@ void TlsTestServer::received(QSslSocket* socket) {
 void TlsTestServer::answer(QSslSocket* socket, const QByteArray& request) {
     const QByteArray path = request.left(request.indexOf("\r\n")).split(' ').value(1);
     if (path == "/hang") return;
+    if (path == "/drop") {
+        socket->abort();
+        return;
+    }
     if (path == "/big-stream") {
         socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + QByteArray(4096, 'x'));
     } else if (path == "/ok") {
@@ -89,6 +93,18 @@ void TlsTestServer::answer(QSslSocket* socket, const QByteArray& request) {
         socket->write(response(200, "OK", request));
     } else if (path == "/big") {
         socket->write(response(200, "OK", QByteArray(4096, 'x')));
+    } else if (path == "/long-header") {
+        socket->write(response(200, "OK", "hello", "X-Long: " + QByteArray(100'000, 'x') + "\r\n"));
+    } else if (path == "/many-headers") {
+        QByteArray lines;
+        for (int i = 0; i < 20'000; ++i) lines += "X-" + QByteArray::number(i) + ": y\r\n";
+        socket->write(response(200, "OK", "hello", lines));
+    } else if (path.startsWith("/typed?")) {
+        // The body and its Content-Type, percent-encoded in the query: /typed?TYPE&BODY.
+        const QList<QByteArray> parts = path.mid(7).split('&');
+        socket->write(
+            response(200, "OK", QByteArray::fromPercentEncoding(parts.value(1)),
+                     "Content-Type: " + QByteArray::fromPercentEncoding(parts.value(0)) + "\r\n"));
     } else {
         socket->write(response(404, "Not Found", ""));
     }

@@ -15,7 +15,10 @@ namespace fw::test {
 // A small HTTPS server on 127.0.0.1 for the transport tests, run on the test's own event loop.
 // Paths: /ok (200 "hello"), /error (500 "broken"), /redirect (302 to /ok), /hang (never
 // answers), /echo... (200 with the raw bytes of the request as its body), /big (200 with 4096
-// bytes and a Content-Length), /big-stream (the same with no length, ended by closing).
+// bytes and a Content-Length), /big-stream (the same with no length, ended by closing), /drop
+// (closes the connection without answering), /long-header (one 100 000-byte header line),
+// /many-headers (20 000 header lines), /typed?TYPE&BODY (200 with that Content-Type and body,
+// both percent-encoded).
 class TlsTestServer : public QTcpServer {
   public:
     TlsTestServer(const std::string& certFile, const std::string& keyFile);
