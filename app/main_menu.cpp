@@ -35,7 +35,7 @@ Tab makeTab(fw::Ui& ui, const std::string& name, double left, double iconRight,
 MainMenu::MainMenu(App& app) : app_(app) {
     fw::Ui& ui = app_.ui;
     mainMenu = ui.view("mainMenu");
-    mainMenu->place({.left = 0, .bottom = 0, .width = 320, .height = 50});
+    mainMenu->place({.bottom = 0, .width = 320, .height = 50});
     mainMenu->apply(
         {.backgroundImage = "img/menuBar.png", .shadow = fw::Shadow{"#009", 0, -2}, .zIndex = 100});
 

@@ -45,7 +45,7 @@ MainWindow::MainWindow(App& app) : app_(app) {
 void MainWindow::buildHeader() {
     fw::Ui& ui = app_.ui;
     mainHeader = ui.view("mainHeader");
-    mainHeader->place({.left = 0, .top = 0, .width = 320, .height = 124});
+    mainHeader->place({.top = 0, .width = 320, .height = 124});
 
     balanceUser = headerLabel(ui, "balanceUser", {.right = 34, .top = 52}, 18, true);
     balanceUser->setText(app_.params.name);
@@ -94,7 +94,7 @@ void MainWindow::buildHeader() {
 void MainWindow::buildTop() {
     fw::Ui& ui = app_.ui;
     mainTop = ui.view("mainTop");
-    mainTop->place({.left = 0, .top = 0, .width = 320, .height = 48});
+    mainTop->place({.top = 0, .width = 320, .height = 48});
     mainTop->setBackgroundImage("img/menuBar.png");
 
     mainTopLogo = ui.imageView("mainTopLogo");

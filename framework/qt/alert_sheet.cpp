@@ -1,8 +1,12 @@
 #include "framework/qt/alert_sheet.h"
 
-#include <QLabel>
+#include <QKeyEvent>
 #include <QPainter>
-#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <algorithm>
+
+#include "framework/qt/wrapped_text.h"
 
 namespace fw::qt {
 
@@ -10,15 +14,8 @@ namespace {
 
 constexpr double kCardWidth = 270;  // units
 constexpr double kButtonHeight = 44;
-
-QString buttonStyle(const RenderContext& ctx, bool bold) {
-    return QStringLiteral(
-               "QPushButton { background: transparent; border: none; border-top: 1px solid "
-               "rgba(0,0,0,40); color: #0a60d8; font-size: %1px; font-weight: %2; }"
-               "QPushButton:pressed { background: rgba(0,0,0,22); }")
-        .arg(ctx.px(17))
-        .arg(bold ? 600 : 400);
-}
+constexpr double kMargin = 10;  // the least room between the card and the window's edges
+const QColor kButtonColour(0x0a, 0x60, 0xd8);
 
 }  // namespace
 
@@ -26,19 +23,24 @@ AlertSheet::AlertSheet(RenderContext& ctx, QWidget* parent)
     : QWidget(parent),
       ctx_(ctx),
       card_(new QWidget(this)),
-      title_(new QLabel(card_)),
-      message_(new QLabel(card_)) {
+      scroll_(new QScrollArea(card_)),
+      texts_(new QWidget),
+      title_(new WrappingLabel(texts_)),
+      message_(new WrappingLabel(texts_)) {
     setObjectName(QStringLiteral("alertSheet"));
+    setFocusPolicy(Qt::StrongFocus);
     card_->setObjectName(QStringLiteral("alertCard"));
-    for (QLabel* label : {title_, message_}) {
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        label->setTextFormat(Qt::PlainText);
-    }
+    scroll_->setObjectName(QStringLiteral("alertScroll"));
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setFocusPolicy(Qt::NoFocus);
+    scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    texts_->setAutoFillBackground(false);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->setWidget(texts_);
     title_->setObjectName(QStringLiteral("alertTitle"));
     message_->setObjectName(QStringLiteral("alertMessage"));
-    QFont titleFont = fontFor(Font{"", 17, true}, ctx.scale);
-    title_->setFont(titleFont);
+    title_->setFont(fontFor(Font{"", 17, true}, ctx.scale));
     message_->setFont(fontFor(Font{"", 14, false}, ctx.scale));
     hide();
 }
@@ -57,20 +59,22 @@ void AlertSheet::sync() {
     build();
     show();
     raise();
+    setFocus();
 }
 
 void AlertSheet::build() {
-    for (QPushButton* b : buttons_) delete b;
+    for (SheetButton* b : buttons_) delete b;
     buttons_.clear();
     title_->setText(QString::fromStdString(shown_.title));
     title_->setVisible(!shown_.title.empty());
     message_->setText(QString::fromStdString(shown_.message));
     message_->setVisible(!shown_.message.empty());
     for (std::size_t i = 0; i < shown_.buttons.size(); ++i) {
-        auto* button = new QPushButton(QString::fromStdString(shown_.buttons[i]), card_);
+        const bool cancel = static_cast<int>(i) == shown_.cancelIndex;
+        auto* button =
+            new SheetButton(QString::fromStdString(shown_.buttons[i]),
+                            fontFor(Font{"", 17, cancel}, ctx_.scale), kButtonColour, card_);
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
-        button->setStyleSheet(buttonStyle(ctx_, static_cast<int>(i) == shown_.cancelIndex));
-        button->setCursor(Qt::PointingHandCursor);
         const int index = static_cast<int>(i);
         QObject::connect(button, &QPushButton::clicked, this, [this, index] { choose(index); });
         button->show();
@@ -80,31 +84,57 @@ void AlertSheet::build() {
     update();
 }
 
-// Lays the card out: texts on top, then the buttons side by side when two, else one per line.
+// Lays the card out: the texts on top (scrolling when the window is too low for them), then the
+// buttons, side by side when two fit their halves, else one per row in order.
 void AlertSheet::resizeEvent(QResizeEvent*) {
-    const int width = ctx_.px(kCardWidth);
+    const int width = std::min(ctx_.px(kCardWidth), this->width() - 2 * ctx_.px(kMargin));
     const int pad = ctx_.px(16), gap = ctx_.px(6), buttonHeight = ctx_.px(kButtonHeight);
-    int y = ctx_.px(20);
+
+    int textHeight = ctx_.px(20);
     for (QLabel* label : {title_, message_}) {
         if (label->isHidden()) continue;
         const int h = label->heightForWidth(width - 2 * pad);
-        label->setGeometry(pad, y, width - 2 * pad, h);
-        y += h + gap;
+        label->setGeometry(pad, textHeight, width - 2 * pad, h);
+        textHeight += h + gap;
     }
-    y += ctx_.px(12) - gap;
-    const bool sideBySide = buttons_.size() == 2;
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-        if (sideBySide) {
-            const int half = width / 2;
-            buttons_[i]->setGeometry(static_cast<int>(i) * half, y, i == 0 ? half : width - half,
-                                     buttonHeight);
-        } else {
-            buttons_[i]->setGeometry(0, y, width, buttonHeight);
-            y += buttonHeight;
+    textHeight += ctx_.px(12) - gap;
+    texts_->resize(width, textHeight);
+
+    const int half = width / 2;
+    const bool sideBySide = buttons_.size() == 2 && buttons_[0]->fitsOneLine(half) &&
+                            buttons_[1]->fitsOneLine(width - half);
+    std::vector<QRect> places;
+    int buttonsHeight = 0;
+    if (sideBySide) {
+        places = {QRect(0, 0, half, buttonHeight), QRect(half, 0, width - half, buttonHeight)};
+        buttonsHeight = buttonHeight;
+    } else {
+        for (SheetButton* b : buttons_) {
+            const int h = b->heightAt(width, buttonHeight);
+            places.emplace_back(0, buttonsHeight, width, h);
+            buttonsHeight += h;
         }
     }
-    if (sideBySide) y += buttonHeight;
-    card_->setGeometry((this->width() - width) / 2, (height() - y) / 2, width, y);
+
+    const int room = std::max(0, height() - 2 * ctx_.px(kMargin) - buttonsHeight);
+    const int shownText = std::min(textHeight, std::max(room, ctx_.px(kButtonHeight)));
+    if (shownText < textHeight) {
+        // The scroll bar takes its width from the texts, which are laid out again beside it.
+        const int bar = scroll_->verticalScrollBar()->sizeHint().width();
+        int y = ctx_.px(20);
+        for (QLabel* label : {title_, message_}) {
+            if (label->isHidden()) continue;
+            const int h = label->heightForWidth(width - 2 * pad - bar);
+            label->setGeometry(pad, y, width - 2 * pad - bar, h);
+            y += h + gap;
+        }
+        texts_->resize(width - bar, y + ctx_.px(12) - gap);
+    }
+    scroll_->setGeometry(0, 0, width, shownText);
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setGeometry(places[i].translated(0, shownText));
+    const int cardHeight = shownText + buttonsHeight;
+    card_->setGeometry((this->width() - width) / 2, (height() - cardHeight) / 2, width, cardHeight);
 }
 
 void AlertSheet::paintEvent(QPaintEvent*) {
@@ -115,6 +145,27 @@ void AlertSheet::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(248, 248, 248));
     painter.drawRoundedRect(card_->geometry(), radius, radius);
+}
+
+void AlertSheet::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && defaultIndex() >= 0)
+        return choose(defaultIndex());
+    if (key == Qt::Key_Escape && shown_.cancelIndex >= 0 &&
+        shown_.cancelIndex < static_cast<int>(shown_.buttons.size()))
+        return choose(shown_.cancelIndex);
+    // Keys never reach the fields under the sheet.
+    event->accept();
+}
+
+int AlertSheet::defaultIndex() const {
+    int found = -1;
+    for (int i = 0; i < static_cast<int>(shown_.buttons.size()); ++i) {
+        if (i == shown_.cancelIndex) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
 }
 
 // The sheet may still show an alert the model has meanwhile replaced; only the one shown is

@@ -8,12 +8,17 @@
 #include "framework/qt/render_context.h"
 
 class QLabel;
-class QPushButton;
+class QScrollArea;
 
 namespace fw::qt {
 
+class SheetButton;
+
 // The top alert of the model, drawn as a sheet over a dimmed window. It never blocks the event
-// loop; a button answers the alert through the model (Ui::choose).
+// loop; a button answers the alert through the model (Ui::choose). Every character of the title,
+// the message and the button labels is shown: texts wrap inside words when they must, two buttons
+// share a row only when each label fits its half, and a message taller than the window scrolls.
+// Enter chooses the one button that is not the cancel button, Escape the cancel button.
 class AlertSheet final : public QWidget {
   public:
     AlertSheet(RenderContext& ctx, QWidget* parent);
@@ -24,6 +29,7 @@ class AlertSheet final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     struct Shown {
@@ -36,13 +42,17 @@ class AlertSheet final : public QWidget {
     };
     void build();
     void choose(int index);
+    // The button Enter chooses: the only one that is not the cancel button; -1 when none is.
+    int defaultIndex() const;
 
     RenderContext& ctx_;
     Shown shown_;
     QWidget* card_;
+    QScrollArea* scroll_;
+    QWidget* texts_;
     QLabel* title_;
     QLabel* message_;
-    std::vector<QPushButton*> buttons_;
+    std::vector<SheetButton*> buttons_;
 };
 
 }  // namespace fw::qt

@@ -54,11 +54,17 @@ void prepareWebEngine() {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // Web views share their GL context with the widgets; it must be asked for before the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The window is composed with OpenGL from the start: switching when the first web view
+    // appears would destroy the X window and make it anew at another place.
+    if (qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI")) qputenv("QT_WIDGETS_RHI", "1");
 }
 
-// Nothing is logged: Qt's own warnings (which may quote addresses or answers) go nowhere.
+// Nothing is logged: Qt's own warnings (which may quote addresses or answers) go nowhere. A fatal
+// one ends the program, so it says why on stderr (it names a display or a library, no secret).
 void silenceQtMessages() {
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtFatalMsg) std::cerr << "quenlio: " << message.toStdString() << '\n';
+    });
 }
 
 }  // namespace
@@ -84,14 +90,16 @@ int run(int argc, char** argv, const AppFactory& makeApp) {
                      "without a window with `scripts/run --headless`.\n";
         return 1;
     }
+    // Qt sees the program's name alone: every flag is ours (Qt's xcb would take --display).
+    int qtArgc = 1;
     int code = 0;
     try {
         if (settings.headless) {
-            QCoreApplication core(argc, argv);
+            QCoreApplication core(qtArgc, argv);
             code = runHeadless(settings, makeApp);
         } else {
             prepareWebEngine();
-            QApplication gui(argc, argv);
+            QApplication gui(qtArgc, argv);
             code = runDesktop(settings, makeApp, desktop);
         }
     } catch (const StoreError& e) {

@@ -17,13 +17,13 @@ namespace {
 
 const char* const kNoCode = "No barcode could be read from the image.";
 
+// The font is the app's (set on the button): a size in the style sheet would bring its own family.
 QString buttonStyle(const RenderContext& ctx) {
     return QStringLiteral(
                "QPushButton { background: rgba(255,255,255,235); color: #111; border: none; "
-               "border-radius: %1px; font-size: %2px; font-weight: 600; }"
+               "border-radius: %1px; }"
                "QPushButton:pressed { background: rgba(200,200,200,235); }")
-        .arg(ctx.px(8))
-        .arg(ctx.px(15));
+        .arg(ctx.px(8));
 }
 
 std::optional<std::string> decodeImage(QImage image) {
@@ -66,6 +66,7 @@ ScannerSheet::ScannerSheet(RenderContext& ctx, Scanner& scanner, QWidget* parent
     note_->setStyleSheet(QStringLiteral("color: #ccc;"));
     for (QPushButton* b : {open_, paste_, cancel_}) {
         b->setStyleSheet(buttonStyle(ctx));
+        b->setFont(fontFor(Font{"", 15, true}, ctx.scale));
         b->setCursor(Qt::PointingHandCursor);
     }
     QObject::connect(open_, &QPushButton::clicked, this, [this] { openImage(); });

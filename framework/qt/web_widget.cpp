@@ -1,12 +1,38 @@
 #include "framework/qt/web_widget.h"
 
 #include <QPointer>
+#include <vector>
 
 #include "framework/qt/lazy_module.h"
 #include "framework/qt/resources.h"
 #include "framework/qt/web_page.h"
 
 namespace fw::qt {
+
+namespace {
+
+// The colour the page is drawn on. A page with any transparency would be composed above every
+// other widget of the window (Qt stacks translucent web views on top), so it gets an opaque one:
+// its own colour laid over the nearest opaque colour behind it, the root's, else white.
+QColor opaqueBackground(const View& v, const std::string& rootColour) {
+    std::vector<QColor> layers;
+    for (const View* at = &v; at; at = at->parent())
+        if (const auto c = parseColour(at->style().backgroundColor.value_or(""))) {
+            layers.push_back(*c);
+            if (c->alpha() == 255) break;
+        }
+    QColor out = parseColour(rootColour).value_or(QColor(Qt::white));
+    if (out.alpha() != 255) out = Qt::white;
+    for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
+        const double a = it->alphaF();
+        out = QColor::fromRgbF(it->redF() * a + out.redF() * (1 - a),
+                               it->greenF() * a + out.greenF() * (1 - a),
+                               it->blueF() * a + out.blueF() * (1 - a));
+    }
+    return out;
+}
+
+}  // namespace
 
 WebWidget::WebWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent,
                      std::shared_ptr<std::size_t> scriptsRun)
@@ -26,11 +52,11 @@ void WebWidget::sync(const View& v, unsigned generation) {
     // A web view the app taps as a whole (the deposit address's QR code) takes the clicks
     // itself; any other page keeps them for its own links and scrolling.
     page_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, v.handles(Event::Click));
-    const std::string background = v.style().backgroundColor.value_or("");
+    const QColor background = opaqueBackground(v, ctx_.ui.rootBackground());
     if (background != backgroundColor_ || !backgroundSet_) {
         backgroundColor_ = background;
         backgroundSet_ = true;
-        page_->setBackground(parseColour(background).value_or(QColor(Qt::white)));
+        page_->setBackground(background);
     }
     if ((generation != generation_ || !loadedOnce_) && !v.url().empty()) {
         generation_ = generation;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <cstddef>
 #include <memory>
 
@@ -36,7 +37,7 @@ class WebWidget final : public ViewWidget {
     bool loadedOnce_ = false;
     bool loaded_ = false;
     bool backgroundSet_ = false;
-    std::string backgroundColor_;
+    QColor backgroundColor_;
 };
 
 }  // namespace fw::qt
