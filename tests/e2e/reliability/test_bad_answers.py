@@ -77,10 +77,11 @@ CASES = {
         {"body": "<html><body>Bad gateway</body></html>", "contentType": "text/html"},
         None,
     ),
+    # Bytes that are not UTF-8 become U+FFFD, so the error still reaches the user.
     "invalid UTF-8 in the error": (
         TICKER,
         RawFault(TICKER, 200, b'{"error": "bad \xff\xfe byte"}'),
-        None,
+        "bad \ufffd\ufffd byte",
     ),
     "JSON nested 100000 deep": (TICKER, {"body": "[" * 100000 + "]" * 100000}, None),
     "HTML in error": (
