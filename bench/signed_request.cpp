@@ -10,12 +10,7 @@
 
 #include "app/app.h"
 #include "bench/temp_dir.h"
-#include "framework/core/event_queue.h"
-#include "framework/core/timers.h"
-#include "framework/net/scripted_transport.h"
-#include "framework/scan/scanner.h"
-#include "framework/store/sqlite_store.h"
-#include "framework/ui/ui.h"
+#include "framework/runtime/in_process_platform.h"
 
 namespace {
 
@@ -27,13 +22,8 @@ const std::string kApiKey = "11111111-2222-3333-4444-555555555555";
 class LoggedInApp {
   public:
     LoggedInApp() {
-        settings.exchange = "https://exchange.test";
-        settings.site = "http://site.test";
-        settings.shortAddressHost = "short.test";
-        settings.appId = "0a6e3f52-7c1d-4b8e-9f27-5d3c8a1b6e94";
-        settings.dataDir = dir.path().string();
-        settings.device = {"iphone", "iPhone5,2", "00:11:22:33:44:55", 320, 568};
-        app = std::make_unique<quenlio::App>(platform);
+        world.settings.dataDir = dir.path().string();
+        app = std::make_unique<quenlio::App>(world.platform);
         app->api = kApiKey;
         app->secret = kSecret;
         app->makeSigningKey();
@@ -51,14 +41,7 @@ class LoggedInApp {
     }
 
     TempDir dir;
-    fw::Settings settings;
-    fw::Ui ui;
-    fw::ManualEventQueue queue;
-    fw::ManualTimers timers;
-    fw::ScriptedTransport transport;
-    fw::SqliteStore store{(dir.path() / "quenlio.sqlite").string()};
-    fw::Scanner scanner;
-    fw::Platform platform{ui, queue, timers, transport, store, scanner, settings};
+    fw::InProcessPlatform world{(dir.path() / "quenlio.sqlite").string()};
     std::unique_ptr<quenlio::App> app;
 };
 
@@ -68,7 +51,7 @@ void BM_SignedRequest(benchmark::State& state) {
         auto client = logged.app->request(logged.buyOrder());
         benchmark::DoNotOptimize(client);
         state.PauseTiming();
-        logged.transport.respond(200, "{}");
+        logged.world.transport.respond(200, "{}");
         state.ResumeTiming();
     }
     state.SetLabel("store in " + logged.dir.path().parent_path().string());

@@ -18,10 +18,7 @@
 #include "app/screens/withdraw_window.h"
 #include "app/top_window.h"
 #include "app/updates.h"
-#include "framework/core/event_queue.h"
-#include "framework/core/timers.h"
-#include "framework/net/scripted_transport.h"
-#include "framework/store/sqlite_store.h"
+#include "framework/runtime/in_process_platform.h"
 #include "fuzz/fuzz_check.h"  // fuzz::text
 
 namespace {
@@ -31,17 +28,8 @@ bool jsonButNoObject(const std::string& body) {
     return answer && !answer->is_object();
 }
 
-struct World {
-    World() : platform{ui, queue, timers, transport, store, scanner, settings} {
-        settings.exchange = "https://exchange.test";
-        settings.site = "http://site.test";
-        settings.shortAddressHost = "short.test";
-        settings.appId = "0a6e3f52-7c1d-4b8e-9f27-5d3c8a1b6e94";
-        settings.device = {"iphone", "iPhone5,2", "00:11:22:33:44:55", 320, 568};
-        ui.setWebUrlHook([this](fw::View& v) {
-            auto view = v.shared_from_this();
-            queue.post([view] { view->fire(fw::Event::Load); });
-        });
+struct World : fw::InProcessPlatform {
+    World() {
         app = std::make_unique<quenlio::App>(platform);
         app->rights = {true, true, true, true, true};
         app->api = "key";
@@ -78,14 +66,6 @@ struct World {
         if (auto v = ui.find(name)) ui.type(*v, text);
     }
 
-    fw::Settings settings;
-    fw::Ui ui;
-    fw::ManualEventQueue queue;
-    fw::ManualTimers timers;
-    fw::ScriptedTransport transport;
-    fw::SqliteStore store{":memory:"};
-    fw::Scanner scanner;
-    fw::Platform platform;
     std::unique_ptr<quenlio::App> app;
 };
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "framework/runtime/automation_server.h"
+#include "framework/runtime/web_loads.h"
 #include "framework/core/qt_event_queue.h"
 #include "framework/net/qt_transport.h"
 #include "framework/store/sqlite_store.h"
@@ -30,11 +31,7 @@ int runHeadless(const Settings& settings, const AppFactory& makeApp) {
     Scanner scanner;
     Platform platform{ui, queue, timers, transport, *store, scanner, settings};
 
-    // No page is drawn here: a web view reports its load as soon as its address is set.
-    ui.setWebUrlHook([&queue](View& v) {
-        auto view = v.shared_from_this();
-        queue.post([view] { view->fire(Event::Load); });
-    });
+    reportWebLoadsAtOnce(ui, queue);  // no page is drawn here
 
     auto app = makeApp(platform);
     AutomationServer automation(platform, timers);

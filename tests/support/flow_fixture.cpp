@@ -5,18 +5,7 @@
 
 namespace quenlio::testing {
 
-FlowTest::FlowTest() {
-    settings.exchange = "https://exchange.test";
-    settings.site = "http://site.test";
-    settings.shortAddressHost = "short.test";
-    settings.appId = "0a6e3f52-7c1d-4b8e-9f27-5d3c8a1b6e94";
-    settings.dataDir = "/nonexistent";
-    settings.device = {"iphone", "iPhone5,2", "00:11:22:33:44:55", 320, 568};
-    ui.setWebUrlHook([this](fw::View& v) {
-        auto view = v.shared_from_this();
-        queue.post([view] { view->fire(fw::Event::Load); });
-    });
-}
+FlowTest::FlowTest() = default;
 
 void FlowTest::start() {
     platform = std::make_unique<fw::Platform>(fw::Platform{ui, queue, timers, transport, store, scanner, settings});

@@ -7,12 +7,7 @@
 #include <string>
 
 #include "app/app.h"
-#include "framework/core/event_queue.h"
-#include "framework/core/timers.h"
-#include "framework/net/scripted_transport.h"
-#include "framework/scan/scanner.h"
-#include "framework/store/sqlite_store.h"
-#include "framework/ui/ui.h"
+#include "framework/runtime/in_process_platform.h"
 
 namespace quenlio::testing {
 
@@ -61,13 +56,18 @@ protected:
     // A stored secret container of `secret` under `pin`, as the PIN setup writes it.
     static std::string container(const std::string& secret, const std::string& pin);
 
-    fw::Settings settings;
-    fw::Ui ui;
-    fw::ManualEventQueue queue;
-    fw::ManualTimers timers;
-    fw::ScriptedTransport transport;
-    fw::SqliteStore store{":memory:"};
-    fw::Scanner scanner;
+private:
+    fw::InProcessPlatform inProcess_;
+
+protected:
+    // The pieces of the in-process platform, by the names the tests use.
+    fw::Settings& settings = inProcess_.settings;
+    fw::Ui& ui = inProcess_.ui;
+    fw::ManualEventQueue& queue = inProcess_.queue;
+    fw::ManualTimers& timers = inProcess_.timers;
+    fw::ScriptedTransport& transport = inProcess_.transport;
+    fw::SqliteStore& store = inProcess_.store;
+    fw::Scanner& scanner = inProcess_.scanner;
     std::unique_ptr<fw::Platform> platform;
     std::unique_ptr<App> app;
 };

@@ -66,11 +66,43 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Entry{"ShortNewPinBeforeEmptyFields", "", "123", "", "PIN Length", kLength},
         Entry{"NineCharacterNewPin", "1234", "123456789", "123456789", "PIN Length", kLength},
+        // Lengths count UTF-16 units: nine euro signs, and four emoji (two units each) and a digit.
+        Entry{"NineEuroSigns", "1234", "\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC",
+              "\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC", "PIN Length", kLength},
+        Entry{"FourEmojiAndADigit", "1234", "\U0001F600\U0001F600\U0001F600\U0001F6001",
+              "\U0001F600\U0001F600\U0001F600\U0001F6001", "PIN Length", kLength},
         Entry{"EmptyOldPin", "", "5678", "5678", "Error", "Incomplete fields."},
         Entry{"EmptyConfirmationBeforeMismatch", "1234", "5678", "", "Error", "Incomplete fields."},
         Entry{"Mismatch", "1234", "5678", "5679", "PIN Mismatch",
               "Your PIN numbers did not match."}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The upper bound from the accepting side: up to 8 UTF-16 units is a PIN, whatever its characters
+// weigh in UTF-8, and the secret is sealed under exactly that text.
+TEST_F(PinChange, NewPinsUpToEightUtf16UnitsAreAccepted) {
+    const std::string pins[] = {
+        "12345678",                                          // 8 ASCII
+        "\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC\u20AC",  // 8 units, 24 bytes
+        "\U0001F600\U0001F600\U0001F600\U0001F600",          // 8 units, 4 characters
+        "\U0001F600\U0001F600",                              // 4 units, 2 characters
+        "\u00E9t\u00E9s",                                    // 4 units, 6 bytes
+    };
+    std::string current = "1234";
+    for (const std::string& pin : pins) {
+        SCOPED_TRACE(pin);
+        const std::size_t before = requestCount();
+        enter(current, pin, pin);
+        EXPECT_EQ(alert(), nullptr) << alert()->message;
+        ASSERT_EQ(requestCount(), before + 1);
+        respondJson(infoAnswer({"trade"}));
+        ASSERT_NE(alert(), nullptr);
+        EXPECT_EQ(alert()->title, "Success");
+        choose("Return");
+        EXPECT_EQ(opened(*store.get("secret"), pin), kSecret);
+        current = pin;
+        tap("editNow");
+    }
+}
 
 TEST_F(PinChange, ProvesTheOldPinWithASignedInfoRequest) {
     store.set("nonce", "9");

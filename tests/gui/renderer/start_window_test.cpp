@@ -6,11 +6,8 @@
 #include <QWidget>
 
 #include "app/app.h"
-#include "framework/core/event_queue.h"
-#include "framework/core/timers.h"
-#include "framework/net/scripted_transport.h"
 #include "framework/qt/qt_renderer.h"
-#include "framework/store/sqlite_store.h"
+#include "framework/runtime/in_process_platform.h"
 #include "renderer_fixture.h"
 
 namespace quenlio::testing {
@@ -24,13 +21,9 @@ QRect units(double left, double top, double width, double height) {
                  static_cast<int>(width * kScale), static_cast<int>(height * kScale));
 }
 
-class StartWindowTest : public ::testing::Test {
+class StartWindowTest : public ::testing::Test, protected fw::InProcessPlatform {
   protected:
     StartWindowTest() {
-        settings.exchange = "https://exchange.test";
-        settings.site = "http://site.test";
-        settings.shortAddressHost = "short.test";
-        settings.appId = "0a6e3f52-7c1d-4b8e-9f27-5d3c8a1b6e94";
         settings.device = {"linux", "desktop", "00:11:22:33:44:55", 320, 568};
         renderer = std::make_unique<fw::QtRenderer>(
             ui, fw::RendererOptions{.scale = kScale,
@@ -49,14 +42,6 @@ class StartWindowTest : public ::testing::Test {
         return v ? renderer->widgetFor(*v) : nullptr;
     }
 
-    fw::Settings settings;
-    fw::Ui ui;
-    fw::ManualEventQueue queue;
-    fw::ManualTimers timers;
-    fw::ScriptedTransport transport;
-    fw::SqliteStore store{":memory:"};
-    fw::Scanner scanner;
-    fw::Platform platform{ui, queue, timers, transport, store, scanner, settings};
     std::unique_ptr<fw::QtRenderer> renderer;
     std::unique_ptr<App> app;
 };

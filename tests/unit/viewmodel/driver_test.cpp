@@ -3,19 +3,17 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/automation/driver.h"
-#include "framework/net/scripted_transport.h"
-#include "framework/store/sqlite_store.h"
+#include "framework/runtime/in_process_platform.h"
 
 namespace {
 
 using nlohmann::json;
 
 // A small screen and the driver in front of it; "later" work runs when the test says so.
-class DriverTest : public ::testing::Test {
+class DriverTest : public ::testing::Test, protected fw::InProcessPlatform {
 protected:
     DriverTest()
-        : platform{ui, queue, timers, transport, store, scanner, settings},
-          driver(platform, timers, [this](int, std::function<void()> f) { later.push_back(std::move(f)); },
+        : driver(platform, timers, [this](int, std::function<void()> f) { later.push_back(std::move(f)); },
                  [this] { return now; }, [this] { quit = true; }) {
         settings.device = {"iphone", "model", "mac", 320, 568};
         auto window = ui.window("start");
@@ -40,14 +38,6 @@ protected:
         return answer.empty() ? json() : json::parse(answer);
     }
 
-    fw::Settings settings;
-    fw::Ui ui;
-    fw::ManualEventQueue queue;
-    fw::ManualTimers timers;
-    fw::ScriptedTransport transport;
-    fw::SqliteStore store{":memory:"};
-    fw::Scanner scanner;
-    fw::Platform platform;
     fw::ViewPtr hidden;
     std::vector<std::function<void()>> later;
     std::int64_t now = 0;
