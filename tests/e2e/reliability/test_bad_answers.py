@@ -77,10 +77,22 @@ CASES = {
         {"body": "<html><body>Bad gateway</body></html>", "contentType": "text/html"},
         None,
     ),
+    # Answers are decoded by their declared charset (UTF-8 when none), what cannot be read
+    # replaced, so the error still shows.
     "invalid UTF-8 in the error": (
         TICKER,
         RawFault(TICKER, 200, b'{"error": "bad \xff\xfe byte"}'),
-        None,
+        "bad \ufffd\ufffd byte",
+    ),
+    "an error in ISO-8859-1, declared so": (
+        TICKER,
+        RawFault(
+            TICKER,
+            200,
+            '{"error": "Cl\u00e9 invalide"}'.encode("latin-1"),
+            "application/json; charset=ISO-8859-1",
+        ),
+        "Cl\u00e9 invalide",
     ),
     "JSON nested 100000 deep": (TICKER, {"body": "[" * 100000 + "]" * 100000}, None),
     "HTML in error": (
