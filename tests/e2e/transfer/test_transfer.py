@@ -75,6 +75,22 @@ class TransferJourney(unittest.TestCase):
         self.assertTrue(lookups)
         self.assertEqual("text/html", lookups[-1]["headers"].get("Content-Type"))
 
+    def test_a_short_name_lookup_whose_connection_drops_is_sent_once_and_does_nothing(self):
+        sender = self.sandbox.mint_account("full2")
+        receiver = self.sandbox.mint_account("deposit")
+        app = self.start("full2", sender["key"])
+        path = "/" + receiver["login"]
+        self.sandbox.fault(path, service="short", drop=True)
+        app.tap("withdrawLink")
+        app.type("withdrawAmount", ".001")
+        app.type("withdrawAddress", receiver["login"])
+        app.tap("withdrawNow")
+        app.settle()
+        self.assertIsNone(self.alert(app), "a dropped lookup was sent again and answered")
+        self.assertFalse(app.indicator()["visible"])
+        self.assertEqual(1, len(self.sandbox.requests(service="short", path=path)))
+        self.assertEqual([], self.sandbox.pending_faults())
+
     def test_receive_shows_the_address_its_qr_code_and_its_short_name(self):
         app = self.start("full")  # alice, whose address the service knows as "alice"
         address = self.sandbox.account("alice")["address"]
