@@ -30,7 +30,8 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {"exchange", "QUENLIO_EXCHANGE", "URL", "Exchange API base address, HTTPS only (https://127.0.0.1:8443)."},
+    {"exchange", "QUENLIO_EXCHANGE", "URL",
+     "Exchange API base address, HTTPS only (https://127.0.0.1:8443)."},
     {"site", "QUENLIO_SITE", "URL",
      "Publisher's site with the live and info pages "
      "(http://127.0.0.1:8445)."},

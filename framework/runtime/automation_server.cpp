@@ -23,8 +23,13 @@ AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers) {
     };
     Driver* driver = driver_.get();
     sequence_ = std::make_unique<CommandSequence>(
-        [driver](const std::string& line, const CommandSequence::Reply& done) { driver->handle(line, done); },
-        reply, [core](std::function<void()> f) { QMetaObject::invokeMethod(core, std::move(f), Qt::QueuedConnection); },
+        [driver](const std::string& line, const CommandSequence::Reply& done) {
+            driver->handle(line, done);
+        },
+        reply,
+        [core](std::function<void()> f) {
+            QMetaObject::invokeMethod(core, std::move(f), Qt::QueuedConnection);
+        },
         [] { QCoreApplication::exit(0); });
     // The reader outlives nothing it touches: the process ends with _Exit once the loop returns.
     CommandSequence* sequence = sequence_.get();
@@ -32,9 +37,11 @@ AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers) {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line.empty()) continue;
-            QMetaObject::invokeMethod(core, [sequence, line] { sequence->add(line); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                core, [sequence, line] { sequence->add(line); }, Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(core, [sequence] { sequence->end(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            core, [sequence] { sequence->end(); }, Qt::QueuedConnection);
     });
     reader.detach();
 }
