@@ -179,6 +179,9 @@ class ControlApi:
                 return json_reply(
                     self.sandbox.add_private_key(str((options or {}).get("amount", "0.1")))
                 )
+            if route == ("POST", "/_control/accounts"):
+                options = _json_body(request) if request.body else {}
+                return json_reply(self.sandbox.mint_account(str((options or {}).get("like", ""))))
             if request.method == "GET" and request.path.startswith("/_control/accounts/"):
                 login = request.path[len("/_control/accounts/") :]
                 found = self.sandbox.account_report(login)

@@ -119,6 +119,12 @@ class Sandbox:
             world.private_keys[found.key] = found
         return {"key": found.key, "address": found.address, "amount": fmt(value, "BTC")}
 
+    def mint_account(self, label):
+        """A fresh account like a seeded one, with its activation key (see seed.mint_account)."""
+        world = self.world
+        with world.lock:
+            return seed.mint_account(world, label)
+
     def write_ready_file(self, path):
         self._write_json(path, self.info())
 

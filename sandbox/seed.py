@@ -81,6 +81,37 @@ def build(now=None):
     return world
 
 
+def mint_account(world, label, now=None):
+    """A fresh account like the seeded one of `label` (rights, fee, merchant name, balances and a
+    history ending at them) with a login, address, short name and activation key of its own, so
+    that a test can change it while no other test looks. Call under the world's lock."""
+    if label not in ACTIVATION_KEYS:
+        raise ValueError(f"no seeded account is labelled {label!r}")
+    now = int(time.time() if now is None else now)
+    rng = random.Random()
+    _, like, rights = ACTIVATION_KEYS[label]
+    index, fee, merchant, balances = ACCOUNTS[like]
+    number = len(world.accounts) + 1
+    login = f"{like}{number}"
+    account = Account(
+        login=login,
+        index=index * 1000 + number,
+        trade_fee=Decimal(fee),
+        address=addresses.make_address(rng),
+        created=now - 400 * 86400,
+        merchant_name=merchant or login,
+    )
+    world.accounts[login] = account
+    for code in CURRENCIES:
+        if code in balances:
+            _seed_history(account, code, Decimal(balances[code]), world, rng, now)
+    if like in SHORT_NAMED_ACCOUNTS:
+        world.short_names[login] = account.address
+    key = f"QLA-MINT-{number:04d}-{rng.getrandbits(20):05X}"
+    world.activation_keys[key] = ActivationKey(key, f"{label}-{number}", login, frozenset(rights))
+    return {"key": key, "login": login, "address": account.address, "label": label}
+
+
 def _seed_accounts(world, rng, now):
     for login, (index, fee, merchant, _) in ACCOUNTS.items():
         world.accounts[login] = Account(

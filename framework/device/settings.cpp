@@ -30,7 +30,8 @@ struct Option {
 };
 
 const Option kOptions[] = {
-    {"exchange", "QUENLIO_EXCHANGE", "URL", "Exchange API base address (https://127.0.0.1:8443)."},
+    {"exchange", "QUENLIO_EXCHANGE", "URL",
+     "Exchange API base address, HTTPS only (https://127.0.0.1:8443)."},
     {"site", "QUENLIO_SITE", "URL",
      "Publisher's site with the live and info pages "
      "(http://127.0.0.1:8445)."},
@@ -103,11 +104,20 @@ std::string httpAddress(const Value& v) {
     return text.toStdString();
 }
 
+// Activation answers with the account's secret and every account call carries Rest-Key and
+// Rest-Sign: the exchange is reached over HTTPS only.
+std::string httpsAddress(const Value& v) {
+    const std::string address = httpAddress(v);
+    if (QUrl(v.text).scheme() != "https")
+        reject(v, "the exchange is reached over HTTPS only; expected an https address");
+    return address;
+}
+
 std::string hostAndPort(const Value& v) {
     const QUrl url("http://" + v.text, QUrl::StrictMode);
     if (v.text.contains('/') || !url.isValid() || url.host().isEmpty() ||
         !url.userInfo().isEmpty() || (url.port() == 0))
-        reject(v, "expected HOST or HOST:PORT");
+        reject(v, "expected HOST or HOST:PORT, reached over HTTPS only");
     return v.text.toStdString();
 }
 
@@ -168,7 +178,7 @@ Settings resolve(const QCommandLineParser& flags) {
 
     Settings s;
     const auto exchange = lookup("exchange");
-    s.exchange = exchange ? httpAddress(*exchange) : kDefaultExchange;
+    s.exchange = exchange ? httpsAddress(*exchange) : kDefaultExchange;
     const auto site = lookup("site");
     s.site = site ? httpAddress(*site) : kDefaultSite;
     const auto shortHost = lookup("short-address-host");

@@ -10,6 +10,7 @@
 
 #include "framework/qt/lazy_module.h"
 #include "framework/scan/barcode_decoder.h"
+#include "framework/scan/image_file.h"
 
 namespace fw::qt {
 
@@ -122,7 +123,7 @@ void ScannerSheet::answerWithImage(const QImage& image) {
 }
 
 void ScannerSheet::answerWithFile(const QString& path) {
-    answerWithImage(QImage(path));
+    answerWithImage(readImageFile(path.toStdString()));
 }
 
 void ScannerSheet::openImage() {

@@ -21,16 +21,27 @@ AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers) {
         std::fputc('\n', stdout);
         std::fflush(stdout);
     };
-    // The reader outlives nothing it touches: the process ends with _Exit once the loop returns.
     Driver* driver = driver_.get();
-    std::thread reader([core, driver, reply] {
+    sequence_ = std::make_unique<CommandSequence>(
+        [driver](const std::string& line, const CommandSequence::Reply& done) {
+            driver->handle(line, done);
+        },
+        reply,
+        [core](std::function<void()> f) {
+            QMetaObject::invokeMethod(core, std::move(f), Qt::QueuedConnection);
+        },
+        [] { QCoreApplication::exit(0); });
+    // The reader outlives nothing it touches: the process ends with _Exit once the loop returns.
+    CommandSequence* sequence = sequence_.get();
+    std::thread reader([core, sequence] {
         std::string line;
         while (std::getline(std::cin, line)) {
             if (line.empty()) continue;
-            QMetaObject::invokeMethod(core, [driver, reply, line] { driver->handle(line, reply); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                core, [sequence, line] { sequence->add(line); }, Qt::QueuedConnection);
         }
-        QMetaObject::invokeMethod(core, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            core, [sequence] { sequence->end(); }, Qt::QueuedConnection);
     });
     reader.detach();
 }

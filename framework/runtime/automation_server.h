@@ -2,12 +2,14 @@
 
 #include <memory>
 
+#include "framework/automation/command_sequence.h"
 #include "framework/automation/driver.h"
 
 namespace fw {
 
 // Serves the automation driver on stdin/stdout: lines are read on a thread of their own and handled
-// one by one on the event thread; end of input ends the app. Needs a QCoreApplication.
+// on the event thread strictly one after another, each answered before the next starts; end of
+// input ends the app once every command read has been answered. Needs a QCoreApplication.
 class AutomationServer {
 public:
     AutomationServer(Platform& platform, ManualTimers& timers);
@@ -15,6 +17,7 @@ public:
 
 private:
     std::unique_ptr<Driver> driver_;
+    std::unique_ptr<CommandSequence> sequence_;
 };
 
 }  // namespace fw

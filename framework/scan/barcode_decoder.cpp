@@ -1,5 +1,7 @@
 #include "framework/scan/barcode_decoder.h"
 
+#include "framework/scan/image_file.h"
+
 // Ask ZXing for UTF-8 text directly instead of its transitional wide-string API.
 #define ZX_USE_UTF8 1
 
@@ -36,7 +38,7 @@ std::optional<std::string> decodeBarcodeLuminance(const unsigned char* pixels, i
 }
 
 std::optional<std::string> decodeBarcodeFile(const std::string& path) {
-    QImage image(QString::fromStdString(path));
+    QImage image = readImageFile(path);
     if (image.isNull()) return std::nullopt;
     if (image.hasAlphaChannel()) {
         // Transparent pixels would turn black in grey; lay the image on white paper first.

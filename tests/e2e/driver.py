@@ -135,6 +135,27 @@ class App:
             raise DriverError(f"the app exited while answering {message}: {self.stderr()}")
         return json.loads(line)
 
+    def send_ahead(self, commands, end_input=False, timeout=ANSWER_TIMEOUT):
+        """Writes every command at once, before any answer, optionally followed by the end of
+        input; returns the answers that come, in order, until one is missing after `timeout`
+        seconds or the app ends its output."""
+        text = "".join(json.dumps(command) + "\n" for command in commands)
+        self.process.stdin.write(text)
+        self.process.stdin.flush()
+        if end_input:
+            self.process.stdin.close()
+        answers = []
+        while True:
+            try:
+                line = self._answers.get(timeout=timeout)
+            except queue.Empty:
+                return answers
+            if line is None:
+                return answers
+            answers.append(json.loads(line))
+            if len(answers) == len(commands) and not end_input:
+                return answers
+
     def call(self, command, **fields):
         """Like send, but an {"ok": false} answer raises DriverError."""
         answer = self.send(command, **fields)
@@ -234,11 +255,12 @@ class App:
 
     def quit(self):
         """Asks the app to quit and waits for it; returns its exit code."""
-        if self.process.poll() is None:
+        if self.process.poll() is None and not self.process.stdin.closed:
             try:
                 self.send("quit", timeout=QUIT_TIMEOUT)
             except DriverError:
                 pass
+        if self.process.poll() is None:
             try:
                 self.process.wait(QUIT_TIMEOUT)
             except subprocess.TimeoutExpired:

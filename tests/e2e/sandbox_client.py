@@ -72,7 +72,8 @@ class SandboxClient:
         return self.post(path, fields).json()
 
     def activate(self, label="full", name=DEVICE_NAME, app=APP_ID):
-        """A fresh API key from one of the seeded activation keys (by label) or any key text."""
+        """A fresh API key from one of the seeded activation keys (by label) or any key text (a
+        minted account's among them)."""
         keys = self.ready["activationKeys"]
         key = keys[label]["key"] if label in keys else label
         answer = self.public("/api/0/activate.php", [("name", name), ("app", app), ("key", key)])
@@ -95,6 +96,11 @@ class SandboxClient:
 
     def fault(self, path, **spec):
         return self.control("/faults", {"path": path, **spec})
+
+    def mint_account(self, like):
+        """A fresh account like the seeded one of label `like`, for this test alone: `key` (its
+        activation key), `login`, `address`."""
+        return self.control("/accounts", {"like": like})
 
     def account(self, login):
         return self.control(f"/accounts/{login}")

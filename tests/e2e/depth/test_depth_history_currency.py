@@ -6,7 +6,7 @@ import tempfile
 import unittest
 from decimal import Decimal
 
-from driver import App, read_ready
+from driver import App
 from sandbox_client import SandboxClient
 
 PIN = "2718"
@@ -37,14 +37,16 @@ def eight_decimals(value):
 class DepthHistoryCurrencyTest(unittest.TestCase):
     def setUp(self):
         self.client = SandboxClient()
-        self.key = read_ready()["activationKeys"]["full2"]["key"]
+        # An account of this test's own, like frank: it gets a voucher and its history is read.
+        self.account = self.client.mint_account("full2")
+        self.key, self.login = self.account["key"], self.account["login"]
         folder = tempfile.TemporaryDirectory(prefix="quenlio-e2e-")
         self.addCleanup(folder.cleanup)
         self.data_dir = folder.name
 
     def make_voucher(self):
-        """A voucher made for frank outside the app, so his BTC history ends with its creation."""
-        session = self.client.activate("full2")
+        """A voucher made outside the app, so the account's BTC history ends with its creation."""
+        session = self.client.activate(self.key)
         answer = session.call(
             "/api/0/withdraw.php", ("amount", VOUCHER_AMOUNT), ("group1", "BTC2CODE")
         )
@@ -70,7 +72,7 @@ class DepthHistoryCurrencyTest(unittest.TestCase):
         app.tap("historyLink")
         app.settle()
         history = rows(app, "historyTableBTC")
-        csv = self.client.account("frank")
+        csv = self.client.account(self.login)
         self.assertEqual(NUM_ROWS - 1, len(history))  # the text ends with a line feed
         self.assertEqual(f"Balance: {BTC}{csv['wallets']['BTC']}", history[0]["hBalance"])
         self.assertIn(code, history[0]["hDesc"])
@@ -103,7 +105,7 @@ class DepthHistoryCurrencyTest(unittest.TestCase):
         with App(data_dir=self.data_dir) as app:
             app.set_up_profile(self.key, PIN)
             self.assertEqual(["mainWindow"], app.window_names())
-            self.assertEqual("frank", app.text("balanceUser"))
+            self.assertEqual(self.login, app.text("balanceUser"))
 
             self.check_depth(app)
             self.check_history(app, code)
@@ -119,7 +121,7 @@ class DepthHistoryCurrencyTest(unittest.TestCase):
             self.assertEqual(["mainWindow"], app.window_names())
             self.assertTrue(app.view("buyWindow")["view"]["shown"])
             self.check_in_euro(app)
-            self.assertEqual("EUR", dict(app.properties()["properties"])["frank.currency"])
+            self.assertEqual("EUR", dict(app.properties()["properties"])[self.login + ".currency"])
             # The ladder of the old currency is gone; the next visit loads the euro book.
             self.assertEqual([], rows(app, "depthTable"))
             app.tap("depthLink")

@@ -5,8 +5,8 @@ not given. Each time the app stays up and responsive, shows what its request rul
 store intact (key and secret unchanged, the nonce only growing) and works again at the next tap.
 
 Faults that the control endpoint can express go through it; the control endpoint takes only UTF-8
-text bodies of at most 1 MiB and no headers, so invalid UTF-8, the 50 MB body and the redirect's
-Location are put straight into this test's own in-process sandbox."""
+text bodies of at most 1 MiB and no headers, so invalid UTF-8, the 50 MB body, the long headers and
+the redirect's Location are put straight into this test's own in-process sandbox."""
 
 import os
 import re
@@ -77,11 +77,22 @@ CASES = {
         {"body": "<html><body>Bad gateway</body></html>", "contentType": "text/html"},
         None,
     ),
-    # Bytes that are not UTF-8 become U+FFFD, so the error still reaches the user.
+    # Answers are decoded by their declared charset (UTF-8 when none), what cannot be read
+    # replaced, so the error still shows.
     "invalid UTF-8 in the error": (
         TICKER,
         RawFault(TICKER, 200, b'{"error": "bad \xff\xfe byte"}'),
         "bad \ufffd\ufffd byte",
+    ),
+    "an error in ISO-8859-1, declared so": (
+        TICKER,
+        RawFault(
+            TICKER,
+            200,
+            '{"error": "Cl\u00e9 invalide"}'.encode("latin-1"),
+            "application/json; charset=ISO-8859-1",
+        ),
+        "Cl\u00e9 invalide",
     ),
     "JSON nested 100000 deep": (TICKER, {"body": "[" * 100000 + "]" * 100000}, None),
     "HTML in error": (
@@ -92,6 +103,17 @@ CASES = {
     "a 50 MB answer": (
         TICKER,
         RawFault(TICKER, 200, b'{"result": "' + b"9" * (50 * 1024 * 1024) + b'"}'),
+        TRANSPORT_LIMIT,
+    ),
+    # Headers are bounded like the body: many fields, or one long one.
+    "20 000 header lines": (
+        TICKER,
+        RawFault(TICKER, 200, b"{}", headers={f"X-{n}": "y" for n in range(20_000)}),
+        TRANSPORT_LIMIT,
+    ),
+    "a 4 MiB header line": (
+        TICKER,
+        RawFault(TICKER, 200, b"{}", headers={"X-Long": "x" * (4 * 1024 * 1024)}),
         TRANSPORT_LIMIT,
     ),
     "a dropped connection": (TICKER, {"drop": True}, re.compile(r"\S")),

@@ -72,6 +72,25 @@ class ActivationTest(SandboxTest):
                 for session in (first, second):
                     self.assertNotIn("error", session.call("/api/0/info.php"))
 
+    def test_minted_accounts_are_like_the_seeded_ones_and_apart_from_them(self):
+        seeded = self.client.ready["accounts"]
+        for label, like in (("full2", "frank"), ("merchant", "dave"), ("trader", "bob")):
+            with self.subTest(label):
+                first, second = self.client.mint_account(label), self.client.mint_account(label)
+                self.assertNotEqual(first["login"], second["login"])
+                self.assertNotEqual(first["address"], second["address"])
+                session = self.client.activate(first["key"])
+                self.assertEqual(self.client.activate(label).rights, session.rights)
+                info = session.call("/api/0/info.php")
+                self.assertEqual(first["login"], info["Login"])
+                report = self.client.account(first["login"])
+                self.assertEqual(seeded[like]["wallets"], report["wallets"])
+                self.assertEqual(first["address"], report["address"])
+                self.assertTrue(all(n > 1 for n in report["historyLines"].values()), report)
+        dave = self.client.mint_account("merchant")
+        self.assertEqual(dave["login"], self.client.short(dave["address"]).text)
+        self.assertIn("error", self.client.control("/accounts", {"like": "nobody"}))
+
     def test_activation_refusals(self):
         key = self.client.ready["activationKeys"]["full"]["key"]
         cases = {

@@ -1,9 +1,10 @@
 """The automation driver on the real binary: refusals answer ok:false with a reason and leave the
-app answering, `tree` shows the start window, `quit` ends the app cleanly."""
+app answering, `tree` shows the start window, `quit` ends the app cleanly, and commands written
+ahead are answered one after another."""
 
 import unittest
 
-from driver import App
+from driver import App, read_ready
 
 
 class DriverRoundTripTest(unittest.TestCase):
@@ -35,6 +36,35 @@ class DriverRoundTripTest(unittest.TestCase):
             self.assertEqual("#fff", tree["rootBackground"])
 
             self.assertEqual({"ok": True}, app.send("quit"))
+            self.assertEqual(0, app.quit())
+
+
+class CommandsWrittenAheadTest(unittest.TestCase):
+    """Commands are handled one after another, each answered before the next starts, however
+    early they are written."""
+
+    def pairing(self):
+        key = read_ready()["activationKeys"]["none"]["key"]
+        return [
+            {"cmd": "type", "name": "scanAPIText", "text": key},
+            {"cmd": "tap", "name": "scanAPIPair"},
+            {"cmd": "settle", "timeoutMs": 10000},
+            {"cmd": "indicator"},
+        ]
+
+    def test_a_command_written_while_settle_waits_runs_after_it(self):
+        with App() as app:
+            answers = app.send_ahead(self.pairing() + [{"cmd": "quit"}])
+            self.assertEqual(5, len(answers), answers)
+            self.assertTrue(all(answer["ok"] for answer in answers), answers)
+            self.assertFalse(answers[3]["visible"], "the indicator was read before settle ended")
+            self.assertEqual(0, app.quit())
+
+    def test_end_of_input_waits_for_every_answer(self):
+        with App() as app:
+            answers = app.send_ahead(self.pairing(), end_input=True)
+            self.assertEqual(4, len(answers), answers)
+            self.assertEqual({"ok": True}, answers[2])
             self.assertEqual(0, app.quit())
 
 

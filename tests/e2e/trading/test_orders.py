@@ -4,7 +4,7 @@ the order on the Orders view, cancels it and gets its funds back."""
 import unittest
 from decimal import ROUND_HALF_UP, Decimal
 
-from driver import App, read_ready
+from driver import App
 from sandbox_client import SandboxClient
 
 PIN = "3141"
@@ -46,23 +46,25 @@ def dismiss_nonce_races(app):
 class BuyAndCancelTest(unittest.TestCase):
     def setUp(self):
         self.client = SandboxClient()
-        self.key = read_ready()["activationKeys"]["trader"]["key"]
+        # A trader like bob, of this test's own: its balances are checked as differences.
+        minted = self.client.mint_account("trader")
+        self.key, self.login = minted["key"], minted["login"]
 
-    def bob(self):
-        return self.client.account("bob")
+    def trader(self):
+        return self.client.account(self.login)
 
     def assertHeaderBalances(self, app, wallets):
         self.assertEqual(f"{wallets['BTC']} \u0e3fTC", app.text("balanceInfoBTC"))
         self.assertEqual(f"{wallets['USD']} USD", app.text("balanceInfoOther"))
 
     def test_buy_is_listed_on_orders_and_cancel_gives_the_funds_back(self):
-        before = self.bob()
+        before = self.trader()
         ticker = self.client.public("/api/1/BTCUSD/public/ticker")["return"]
 
         with App() as app:
             app.set_up_profile(self.key, PIN)
             self.assertEqual(["mainWindow"], app.window_names())
-            self.assertEqual("bob", app.text("balanceUser"))
+            self.assertEqual(self.login, app.text("balanceUser"))
             self.assertEqual("$" + ticker["last"]["value"], app.text("tickerLast_"))
             self.assertEqual("$" + ticker["high"]["value"], app.text("tickerHigh_"))
             self.assertEqual(ticker["vol"]["value"], app.text("tickerVol_"))
@@ -86,7 +88,7 @@ class BuyAndCancelTest(unittest.TestCase):
             self.assertFalse(app.view("buyWindow")["view"]["shown"])
             app.choose(0)
 
-            placed = self.bob()
+            placed = self.trader()
             new = [
                 o for o in placed["orders"] if o["oid"] not in {b["oid"] for b in before["orders"]}
             ]
@@ -115,7 +117,7 @@ class BuyAndCancelTest(unittest.TestCase):
             app.settle()
 
             self.assertIsNone(app.alert()["alert"])  # a cancel that succeeds says nothing
-            self.assertEqual(before["orders"], self.bob()["orders"])
+            self.assertEqual(before["orders"], self.trader()["orders"])
             self.assertNotIn(subtitle, subtitles(app))
             self.assertEqual(len(before["orders"]), len(rows(app)))
             self.assertHeaderBalances(app, before["wallets"])
@@ -126,7 +128,7 @@ class BuyAndCancelTest(unittest.TestCase):
             self.assertNotIn(subtitle, subtitles(app))
             self.assertEqual(len(before["orders"]), len(rows(app)))
             self.assertHeaderBalances(app, before["wallets"])
-            self.assertEqual(before["wallets"], self.bob()["wallets"])
+            self.assertEqual(before["wallets"], self.trader()["wallets"])
 
 
 if __name__ == "__main__":

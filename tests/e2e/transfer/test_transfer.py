@@ -17,11 +17,11 @@ class TransferJourney(unittest.TestCase):
         self.ready = read_ready()
         self.sandbox = SandboxClient(self.ready)
 
-    def start(self, label):
-        """A fresh app activated with the seeded key of `label` and logged in."""
+    def start(self, label, key=None):
+        """A fresh app activated with the seeded key of `label` (or with `key`) and logged in."""
         app = App(self.ready)
         self.addCleanup(app.close)
-        app.set_up_profile(self.ready["activationKeys"][label]["key"], PIN)
+        app.set_up_profile(key or self.ready["activationKeys"][label]["key"], PIN)
         self.assertTrue(app.view("mainWindow")["view"]["shown"], "the login did not succeed")
         return app
 
@@ -35,14 +35,18 @@ class TransferJourney(unittest.TestCase):
         return Decimal(self.text(app, "balanceInfoBTC").split(" ")[0])
 
     def test_send_to_a_short_name_and_see_the_balance_change(self):
-        app = self.start("full2")  # frank
-        carol = self.sandbox.account("carol")["address"]
+        # Sender and receiver are minted for this test, like frank and carol (whose address the
+        # short-address service knows by the login).
+        sender = self.sandbox.mint_account("full2")
+        receiver = self.sandbox.mint_account("deposit")
+        app = self.start("full2", sender["key"])
+        carol = receiver["address"]
         before = self.header_btc(app)
-        self.assertEqual(Decimal(self.sandbox.account("frank")["wallets"]["BTC"]), before)
+        self.assertEqual(Decimal(self.sandbox.account(sender["login"])["wallets"]["BTC"]), before)
 
         app.tap("withdrawLink")
         app.type("withdrawAmount", ".001")
-        app.type("withdrawAddress", "carol")
+        app.type("withdrawAddress", receiver["login"])
         app.tap("withdrawNow")
         app.settle()  # the short-address lookup
         confirmation = self.alert(app)
@@ -67,9 +71,25 @@ class TransferJourney(unittest.TestCase):
         bodies = [r["body"] for r in sent if carol in r["body"]]
         self.assertTrue(bodies, "the exchange saw no send to carol")
         self.assertRegex(bodies[-1], rf"^group1=BTC&nonce=\d+&btca={carol}&amount=0\.001$")
-        lookups = self.sandbox.control("/requests?service=short&path=/carol")["requests"]
+        lookups = self.sandbox.requests(service="short", path="/" + receiver["login"])
         self.assertTrue(lookups)
         self.assertEqual("text/html", lookups[-1]["headers"].get("Content-Type"))
+
+    def test_a_short_name_lookup_whose_connection_drops_is_sent_once_and_does_nothing(self):
+        sender = self.sandbox.mint_account("full2")
+        receiver = self.sandbox.mint_account("deposit")
+        app = self.start("full2", sender["key"])
+        path = "/" + receiver["login"]
+        self.sandbox.fault(path, service="short", drop=True)
+        app.tap("withdrawLink")
+        app.type("withdrawAmount", ".001")
+        app.type("withdrawAddress", receiver["login"])
+        app.tap("withdrawNow")
+        app.settle()
+        self.assertIsNone(self.alert(app), "a dropped lookup was sent again and answered")
+        self.assertFalse(app.indicator()["visible"])
+        self.assertEqual(1, len(self.sandbox.requests(service="short", path=path)))
+        self.assertEqual([], self.sandbox.pending_faults())
 
     def test_receive_shows_the_address_its_qr_code_and_its_short_name(self):
         app = self.start("full")  # alice, whose address the service knows as "alice"
@@ -100,10 +120,12 @@ class TransferJourney(unittest.TestCase):
 
     def test_a_deposit_only_account_redeems_a_minted_private_key(self):
         minted = self.sandbox.control("/private-keys", {"amount": "0.05"})
-        app = self.start("deposit")  # carol: the login turns Transfer to Receive and loads
-        address = self.sandbox.account("carol")["address"]
+        carol = self.sandbox.mint_account("deposit")
+        # Deposit only: the login turns Transfer to Receive and loads.
+        app = self.start("deposit", carol["key"])
+        address = carol["address"]
         self.assertEqual(address, self.text(app, "withdrawMyAddressBTC"))
-        before = Decimal(self.sandbox.account("carol")["wallets"]["BTC"])
+        before = Decimal(self.sandbox.account(carol["login"])["wallets"]["BTC"])
 
         app.tap("withdrawLink")
         self.assertTrue(app.view("withdrawMyAddress")["view"]["shown"])
@@ -125,7 +147,7 @@ class TransferJourney(unittest.TestCase):
         self.assertEqual("", self.text(app, "withdrawRedeemDesc"))
         self.assertEqual(
             before + Decimal(minted["amount"]),
-            Decimal(self.sandbox.account("carol")["wallets"]["BTC"]),
+            Decimal(self.sandbox.account(carol["login"])["wallets"]["BTC"]),
         )
 
         # The same key again holds nothing: the exchange's refusal is shown, the key stays.

@@ -1,25 +1,27 @@
 """Vouchers and merchant invoices end to end: the app, driven through its automation driver,
-against the sandbox exchange."""
+against the sandbox exchange. Every account that pays or is paid, and every invoice paid, is minted
+for the test, so that it passes again on the same sandbox and beside the other tests."""
 
 import unittest
 
 from driver import App, read_ready
+from sandbox_client import SandboxClient
 
 PIN = "2468"
-SEEDED_INVOICE = "6f1c2a9e-3b4d-4c8e-9a71-0d2e5f8b7c10"  # dave's, 0.05 BTC, payable
 
 
 class Journeys(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.ready = read_ready()
+        cls.client = SandboxClient(cls.ready)
 
     def open_app(self, label):
-        """A new app in a data folder of its own, activated with the seeded key of `label` and
-        logged in, its refresh chain finished."""
+        """A new app in a data folder of its own, activated with the key of a fresh account like
+        the seeded one of `label` and logged in, its refresh chain finished."""
         app = App(self.ready)
         self.addCleanup(app.close)
-        app.set_up_profile(self.ready["activationKeys"][label]["key"], PIN)
+        app.set_up_profile(self.client.mint_account(label)["key"], PIN)
         self.assertTrue(app.view("mainWindow")["view"]["shown"], "the login did not finish")
         self.assertIsNone(app.alert()["alert"])
         return app
@@ -71,11 +73,16 @@ class Journeys(unittest.TestCase):
             "This voucher has already been redeemed", self.top_alert(carol, "Error")["message"]
         )
 
-    def test_seeded_invoice_looked_up_by_its_address_and_paid(self):
+    def test_invoice_looked_up_by_its_address_and_paid(self):
+        merchant = self.client.activate(self.client.mint_account("merchant")["key"])
+        made = merchant.call(
+            "/api/0/merchant/makeInvoice.php", ("amount", "0.05"), ("description", "Coffee and cake")
+        )
         frank = self.open_app("full2")
         frank.tap("merchantLink")
         page = self.ready["exchange"].rstrip("/") + "/users/invoice/"
-        frank.type("payId", page + SEEDED_INVOICE)
+        self.assertEqual(page + made["id"], made["url"])
+        frank.type("payId", made["url"])
         frank.tap("payNow")
         frank.settle()
         alert = self.top_alert(frank, "Invoice from Dave's Coffee")
@@ -87,7 +94,7 @@ class Journeys(unittest.TestCase):
         frank.settle()
         alert = self.top_alert(frank, "Invoice Paid")
         self.assertRegex(alert["message"], r"\n\nTransaction ID\n[0-9a-f]{32}$")
-        self.assertEqual(page + SEEDED_INVOICE, frank.view("payId")["view"]["text"])
+        self.assertEqual(made["url"], frank.view("payId")["view"]["text"])
 
     def test_invoice_created_shown_as_qr_and_paid_from_another_account(self):
         # Merchant without withdraw: the merchant view is on its Invoice tab already.

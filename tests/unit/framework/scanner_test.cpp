@@ -7,10 +7,17 @@
 #include <ZXing/CharacterSet.h>
 #include <ZXing/MultiFormatWriter.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <chrono>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "framework/scan/barcode_decoder.h"
@@ -126,6 +133,32 @@ TEST(Scanner, AnswersAnImageWithItsTextOrAnError) {
     ASSERT_EQ(r.errors.size(), 1u);
     EXPECT_FALSE(r.errors[0].empty());
     EXPECT_FALSE(scanner.pending());
+}
+
+TEST(Scanner, AnythingButARegularFileIsNoBarcodeAtOnce) {
+    QTemporaryDir dir;
+    const std::string fifo = dir.filePath("camera.fifo").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Should the scanner wait for a writer after all, this one comes after two seconds.
+    std::promise<void> done;
+    std::thread writer([&, finished = done.get_future()] {
+        if (finished.wait_for(std::chrono::seconds(2)) == std::future_status::ready) return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    });
+    for (const std::string& path : {fifo, dir.path().toStdString()}) {
+        SCOPED_TRACE(path);
+        Scanner scanner;
+        Recorder r;
+        scanner.capture(r.success(), r.failure());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(scanner.answerImage(path));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(r.errors, std::vector<std::string>{"No barcode could be read from the image."});
+        EXPECT_FALSE(scanner.pending());
+    }
+    done.set_value();
+    writer.join();
 }
 
 TEST(Scanner, CancelCallsNothingAndFreesTheDevice) {

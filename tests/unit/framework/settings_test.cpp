@@ -173,6 +173,35 @@ TEST_F(SettingsTest, BadValuesStopWithExitCodeTwoNamingTheirSource) {
     }
 }
 
+TEST_F(SettingsTest, ExchangeAndShortAddressServiceAreHttpsOnlyFromEverySource) {
+    const struct {
+        std::vector<std::string> flags;
+        const char* env;
+        std::string config;
+        std::string origin;
+    } cases[] = {
+        {{"--exchange", "http://127.0.0.1:8443"}, nullptr, "", "--exchange"},
+        {{}, "QUENLIO_EXCHANGE", "", "QUENLIO_EXCHANGE"},
+        {{}, nullptr, "exchange=HTTP://127.0.0.1:8443\n", "exchange in"},
+        {{"--short-address-host", "http://127.0.0.1:8444"}, nullptr, "", "--short-address-host"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.origin);
+        configFile(c.config);
+        if (c.env) ::setenv(c.env, "http://exchange.example", 1);
+        const SettingsResult r = parse(c.flags);
+        if (c.env) ::unsetenv(c.env);
+        EXPECT_FALSE(r.settings);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.message.find(c.origin), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("HTTPS only"), std::string::npos) << r.message;
+    }
+    // The publisher's site alone may stay plain HTTP.
+    const SettingsResult r = parse({"--site", "http://127.0.0.1:8445"});
+    ASSERT_TRUE(r.settings) << r.message;
+    EXPECT_EQ(r.settings->site, "http://127.0.0.1:8445");
+}
+
 TEST_F(SettingsTest, MissingChosenConfigFileIsAnError) {
     ::setenv("QUENLIO_CONFIG", "/nonexistent/quenlio.conf", 1);
     const SettingsResult r = parse({});
