@@ -26,6 +26,8 @@ const char* const kTimedOut = "The request timed out.";
 const char* const kTooLarge = "The answer is too large.";
 const char* const kBroken = "The connection broke before the answer arrived.";
 const char* const kBadAddress = "The address is not a valid http or https address.";
+// What Qt may hold of an answer whose tail alone is kept, before the event loop has taken it.
+constexpr qint64 kTailReadBuffer = 1 << 20;
 
 QList<QSslCertificate> readExtraCas(const std::string& extraCaFile) {
     if (extraCaFile.empty()) return {};
@@ -158,8 +160,10 @@ struct QtTransport::Impl {
     // Collects what has arrived; false once the answer is past the limit.
     bool take(const std::shared_ptr<Exchange>& ex) const {
         if (ex->tail) {
-            const QByteArray piece = ex->reply->readAll();
-            ex->tail->append(std::string_view(piece.constData(), piece.size()));
+            // Through one small buffer: a long answer makes no allocation per piece.
+            char piece[64 * 1024];
+            for (qint64 n; (n = ex->reply->read(piece, sizeof piece)) > 0;)
+                ex->tail->append(std::string_view(piece, static_cast<std::size_t>(n)));
             return static_cast<std::int64_t>(ex->tail->kept()) <= maxAnswer;
         }
         ex->body += ex->reply->readAll();
@@ -229,6 +233,8 @@ void QtTransport::send(const HttpRequest& request, std::function<void(HttpRespon
     ex->tail = request.tail;
     ex->reply = impl_->start(impl_->prepare(url, request.headers), request);
     impl_->open.insert(ex->reply);
+    // A kept tail holds little; Qt's buffer in front of it must not grow with the answer either.
+    if (ex->tail) ex->reply->setReadBufferSize(kTailReadBuffer);
 
     Impl* impl = impl_.get();
     QNetworkReply* reply = ex->reply;
