@@ -11,6 +11,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -39,13 +40,14 @@ QList<QSslCertificate> readExtraCas(const std::string& extraCaFile) {
     return extra;
 }
 
-QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra) {
+QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra,
+                                         std::future<QList<QSslCertificate>>& systemCas) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     if (!extra.isEmpty()) {
         // Setting the list turns off on-demand loading of the system CAs, so they go in too.
-        auto cas = QSslConfiguration::systemCaCertificates();
+        auto cas = systemCas.get();
         cas += extra;
         tls.setCaCertificates(cas);
     }
@@ -98,14 +100,22 @@ struct QtTransport::Impl {
 
     QNetworkAccessManager manager;
     QList<QSslCertificate> extraCas;
-    // Made at the first request: reading the system's CA store is a cost start-up need not pay.
+    // With an extra CA file the system's CA store is read whole, every certificate parsed (a
+    // tenth of a second and more): on a worker thread, so that neither the window's start nor
+    // the first request waits for it, unless that request comes before it is done.
+    std::future<QList<QSslCertificate>> systemCas;
+    // Made at the first request.
     std::optional<QSslConfiguration> tls;
     std::int64_t maxAnswer;
     std::set<QNetworkReply*> open;
     int queuedFailures = 0;
 
     Impl(const std::string& caFile, std::int64_t max)
-        : extraCas(readExtraCas(caFile)), maxAnswer(max) {}
+        : extraCas(readExtraCas(caFile)), maxAnswer(max) {
+        if (!extraCas.isEmpty())
+            systemCas = std::async(std::launch::async,
+                                   [] { return QSslConfiguration::systemCaCertificates(); });
+    }
 
     ~Impl() {
         // Nobody is left to hear about these; abort them without running any callback.
@@ -118,7 +128,7 @@ struct QtTransport::Impl {
 
     QNetworkRequest prepare(const QUrl& url, const Headers& headers) {
         QNetworkRequest req(url);
-        if (!tls) tls = verifyingConfiguration(extraCas);
+        if (!tls) tls = verifyingConfiguration(extraCas, systemCas);
         req.setSslConfiguration(*tls);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
