@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
@@ -113,8 +114,18 @@ struct QtTransport::Impl {
     Impl(const std::string& caFile, std::int64_t max)
         : extraCas(readExtraCas(caFile)), maxAnswer(max) {
         if (!extraCas.isEmpty())
-            systemCas = std::async(std::launch::async,
-                                   [] { return QSslConfiguration::systemCaCertificates(); });
+            systemCas = std::async(std::launch::async, [] {
+                // Debian lists each system CA twice (its own file and the bundle); every TLS
+                // connection puts the whole list into a new store, so each goes in once.
+                QList<QSslCertificate> unique;
+                QSet<QSslCertificate> seen;
+                for (const QSslCertificate& ca : QSslConfiguration::systemCaCertificates())
+                    if (!seen.contains(ca)) {
+                        seen.insert(ca);
+                        unique += ca;
+                    }
+                return unique;
+            });
     }
 
     ~Impl() {
