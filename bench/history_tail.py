@@ -71,7 +71,11 @@ def peak_rss_kib(pid):
 
 
 def rows_of(app):
-    return app.view("historyTableBTC")["view"]["rows"]
+    """The texts of the history's rows (their colours alternate from one load to the next)."""
+    return [
+        {child["name"]: child.get("text") for child in row["children"]}
+        for row in app.view("historyTableBTC")["view"]["rows"]
+    ]
 
 
 def app_refresh(app):

@@ -5,12 +5,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -26,6 +28,8 @@ const char* const kTimedOut = "The request timed out.";
 const char* const kTooLarge = "The answer is too large.";
 const char* const kBroken = "The connection broke before the answer arrived.";
 const char* const kBadAddress = "The address is not a valid http or https address.";
+// What Qt may hold of an answer whose tail alone is kept, before the event loop has taken it.
+constexpr qint64 kTailReadBuffer = 1 << 20;
 
 QList<QSslCertificate> readExtraCas(const std::string& extraCaFile) {
     if (extraCaFile.empty()) return {};
@@ -37,13 +41,14 @@ QList<QSslCertificate> readExtraCas(const std::string& extraCaFile) {
     return extra;
 }
 
-QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra) {
+QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra,
+                                         std::future<QList<QSslCertificate>>& systemCas) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
     if (!extra.isEmpty()) {
         // Setting the list turns off on-demand loading of the system CAs, so they go in too.
-        auto cas = QSslConfiguration::systemCaCertificates();
+        auto cas = systemCas.get();
         cas += extra;
         tls.setCaCertificates(cas);
     }
@@ -110,14 +115,32 @@ struct QtTransport::Impl {
 
     QNetworkAccessManager manager;
     QList<QSslCertificate> extraCas;
-    // Made at the first request: reading the system's CA store is a cost start-up need not pay.
+    // With an extra CA file the system's CA store is read whole, every certificate parsed (a
+    // tenth of a second and more): on a worker thread, so that neither the window's start nor
+    // the first request waits for it, unless that request comes before it is done.
+    std::future<QList<QSslCertificate>> systemCas;
+    // Made at the first request.
     std::optional<QSslConfiguration> tls;
     std::int64_t maxAnswer;
     std::set<QNetworkReply*> open;
     int queuedFailures = 0;
 
     Impl(const std::string& caFile, std::int64_t max)
-        : extraCas(readExtraCas(caFile)), maxAnswer(max) {}
+        : extraCas(readExtraCas(caFile)), maxAnswer(max) {
+        if (!extraCas.isEmpty())
+            systemCas = std::async(std::launch::async, [] {
+                // Debian lists each system CA twice (its own file and the bundle); every TLS
+                // connection puts the whole list into a new store, so each goes in once.
+                QList<QSslCertificate> unique;
+                QSet<QSslCertificate> seen;
+                for (const QSslCertificate& ca : QSslConfiguration::systemCaCertificates())
+                    if (!seen.contains(ca)) {
+                        seen.insert(ca);
+                        unique += ca;
+                    }
+                return unique;
+            });
+    }
 
     ~Impl() {
         // Nobody is left to hear about these; abort them without running any callback.
@@ -130,7 +153,7 @@ struct QtTransport::Impl {
 
     QNetworkRequest prepare(const QUrl& url, const Headers& headers) {
         QNetworkRequest req(url);
-        if (!tls) tls = verifyingConfiguration(extraCas);
+        if (!tls) tls = verifyingConfiguration(extraCas, systemCas);
         req.setSslConfiguration(*tls);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -168,8 +191,10 @@ struct QtTransport::Impl {
     // Collects what has arrived; false once the answer is past the limit.
     bool take(const std::shared_ptr<Exchange>& ex) const {
         if (ex->tail) {
-            const QByteArray piece = ex->reply->readAll();
-            ex->tail->append(std::string_view(piece.constData(), piece.size()));
+            // Through one small buffer: a long answer makes no allocation per piece.
+            char piece[64 * 1024];
+            for (qint64 n; (n = ex->reply->read(piece, sizeof piece)) > 0;)
+                ex->tail->append(std::string_view(piece, static_cast<std::size_t>(n)));
             return static_cast<std::int64_t>(ex->tail->kept()) <= maxAnswer;
         }
         ex->body += ex->reply->readAll();
@@ -240,6 +265,8 @@ void QtTransport::send(const HttpRequest& request, std::function<void(HttpRespon
     ex->tail = request.tail;
     ex->reply = impl_->start(impl_->prepare(url, request.headers), request);
     impl_->open.insert(ex->reply);
+    // A kept tail holds little; Qt's buffer in front of it must not grow with the answer either.
+    if (ex->tail) ex->reply->setReadBufferSize(kTailReadBuffer);
 
     Impl* impl = impl_.get();
     QNetworkReply* reply = ex->reply;

@@ -6,8 +6,10 @@ namespace fw::qt {
 
 namespace {
 
-// Artwork pixels per unit.
-constexpr double kArtworkScale = 3;
+// Pixels per unit of the smaller artwork set, and where it lies beside the larger one.
+constexpr double kSmallArtworkScale = 2;
+const QString kArtFolder = QStringLiteral("img/");
+const QString kSmallArtFolder = QStringLiteral("img/2x/");
 // The family of texts whose view names none.
 constexpr const char* kPlatformFamily = "Helvetica";
 // Scaled pictures kept for repainting, in KiB.
@@ -36,33 +38,41 @@ int toPixels(double units, double scale) {
     return static_cast<int>(std::lround(units * scale));
 }
 
-ImageStore::ImageStore(QString resourceRoot) : root_(std::move(resourceRoot)) {
+ImageStore::ImageStore(QString resourceRoot, double scale)
+    : root_(std::move(resourceRoot)), smallSet_(scale <= kSmallArtworkScale) {
     scaled_.setMaxCost(kScaledCacheKiB);
 }
 
-const QImage* ImageStore::original(const std::string& name) {
+const ImageStore::Art* ImageStore::original(const std::string& name) {
     const QString key = QString::fromStdString(name);
     auto it = originals_.find(key);
     if (it == originals_.end()) {
-        QImage image(root_ + '/' + key);
-        if (!image.isNull() && image.format() != QImage::Format_ARGB32_Premultiplied)
-            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        it = originals_.insert(key, image);
+        Art art;
+        if (smallSet_ && key.startsWith(kArtFolder)) {
+            art.image = QImage(root_ + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
+            art.pixelsPerUnit = kSmallArtworkScale;
+        }
+        if (art.image.isNull()) art = Art{QImage(root_ + '/' + key), kLargeArtworkScale};
+        if (!art.image.isNull() && art.image.format() != QImage::Format_ARGB32_Premultiplied)
+            art.image = art.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        it = originals_.insert(key, art);
     }
-    return it->isNull() ? nullptr : &*it;
+    return it->image.isNull() ? nullptr : &*it;
 }
 
 std::optional<QSizeF> ImageStore::unitSize(const std::string& name) {
     if (name.empty()) return std::nullopt;
-    const QImage* image = original(name);
-    if (!image) return std::nullopt;
-    return QSizeF(image->width() / kArtworkScale, image->height() / kArtworkScale);
+    const Art* art = original(name);
+    if (!art) return std::nullopt;
+    return QSizeF(art->image.width() / art->pixelsPerUnit,
+                  art->image.height() / art->pixelsPerUnit);
 }
 
 QPixmap ImageStore::scaled(const std::string& name, QSize size, qreal devicePixelRatio) {
     if (name.empty() || size.isEmpty()) return {};
-    const QImage* image = original(name);
-    if (!image) return {};
+    const Art* art = original(name);
+    if (!art) return {};
+    const QImage* image = &art->image;
     const QSize target = (QSizeF(size) * devicePixelRatio).toSize();
     const QString key = QStringLiteral("%1@%2x%3")
                             .arg(QString::fromStdString(name))

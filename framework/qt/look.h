@@ -27,23 +27,33 @@ QFont fontFor(const std::optional<Font>& font, double scale, double defaultSize 
 // Units to whole device pixels. Edges are rounded, not lengths, so neighbours never gap.
 int toPixels(double units, double scale);
 
-// The app's pictures, read once from the resource root and kept scaled to the sizes drawn.
+// The app's pictures, read once from the resource root and kept scaled to the sizes drawn. The
+// artwork comes drawn at three pixels per unit (img/) and at two (img/2x/); a window drawn at
+// two device pixels per unit or fewer reads the smaller set, which decodes in well under half
+// the time, and falls back to the larger one for a picture missing there.
 class ImageStore {
   public:
-    explicit ImageStore(QString resourceRoot);
+    explicit ImageStore(QString resourceRoot, double scale = kLargeArtworkScale);
 
-    // Size of the artwork in units (the artwork is drawn at three pixels per unit).
+    static constexpr double kLargeArtworkScale = 3;
+
+    // Size of the artwork in units.
     std::optional<QSizeF> unitSize(const std::string& name);
     // The picture smoothly scaled to exactly `size` device pixels; null when it cannot be read.
     QPixmap scaled(const std::string& name, QSize size, qreal devicePixelRatio);
     const QString& root() const { return root_; }
 
   private:
-    const QImage* original(const std::string& name);
+    struct Art {
+        QImage image;  // null: the picture cannot be read
+        double pixelsPerUnit = kLargeArtworkScale;
+    };
+    const Art* original(const std::string& name);
 
     QString root_;
-    QHash<QString, QImage> originals_;  // a null image marks a picture that cannot be read
-    QCache<QString, QPixmap> scaled_;   // cost in KiB
+    bool smallSet_;
+    QHash<QString, Art> originals_;
+    QCache<QString, QPixmap> scaled_;  // cost in KiB
 };
 
 }  // namespace fw::qt

@@ -17,7 +17,7 @@ struct RenderContext {
     ImageStore images;
 
     RenderContext(Ui& u, double s, Size d, const QString& root)
-        : ui(u), scale(s), display(d), resourceRoot(root), images(root) {}
+        : ui(u), scale(s), display(d), resourceRoot(root), images(root, s) {}
 
     int px(double units) const { return toPixels(units, scale); }
 };

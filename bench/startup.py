@@ -1,0 +1,61 @@
+#!/usr/bin/env python3
+"""Start-up to the first painted frame and peak resident memory of the app's window, against the
+floor of a Qt Widgets window holding one QLabel (bench/startup_floor.cpp), run interleaved.
+
+    python3 bench/startup.py --app build/release/app/quenlio \\
+        --floor build/release/bench/startup_floor [--rounds 20]
+
+Both run on the offscreen platform (QT_QPA_PLATFORM=offscreen) unless a platform is set; the app
+starts on a fresh data folder each time and shows its start window."""
+
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import tempfile
+import time
+
+PAINT = re.compile(r"first paint after (\d+(?:\.\d+)?) ms")
+
+
+def run_once(command):
+    """(ms from main to the first paint as the program reports it, peak RSS in KiB)."""
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    process = subprocess.Popen(command, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+    out = process.stdout.read().decode()
+    _, status, usage = os.wait4(process.pid, 0)
+    found = PAINT.search(out)
+    if status != 0 or not found:
+        raise SystemExit(f"{command[0]} did not report its first paint: {out!r}")
+    return float(found.group(1)), usage.ru_maxrss
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--floor", required=True)
+    parser.add_argument("--rounds", type=int, default=20)
+    args = parser.parse_args()
+    app_ms, app_rss, floor_ms, floor_rss = [], [], [], []
+    with tempfile.TemporaryDirectory() as folder:
+        for i in range(args.rounds):
+            data = os.path.join(folder, str(i))
+            ms, rss = run_once([args.app, "--measure-startup", "--data-dir", data])
+            app_ms.append(ms)
+            app_rss.append(rss)
+            ms, rss = run_once([args.floor])
+            floor_ms.append(ms)
+            floor_rss.append(rss)
+            time.sleep(0.05)
+    med = statistics.median
+    print(f"rounds: {args.rounds}")
+    print(f"first paint: app {med(app_ms):.1f} ms, floor {med(floor_ms):.1f} ms, "
+          f"ratio {med(app_ms) / med(floor_ms):.2f}")  # fmt: skip
+    print(f"peak RSS:    app {med(app_rss) / 1024:.1f} MiB, floor {med(floor_rss) / 1024:.1f} MiB, "
+          f"ratio {med(app_rss) / med(floor_rss):.2f}")  # fmt: skip
+
+
+if __name__ == "__main__":
+    main()
