@@ -69,7 +69,7 @@ void silenceQtMessages() {
 
 }  // namespace
 
-int run(int argc, char** argv, const AppFactory& makeApp) {
+int run(int argc, char** argv, const AppFactory& makeApp, const std::string& version) {
     const auto started = std::chrono::steady_clock::now();
     disableCoreDumps();
     silenceQtMessages();
@@ -78,7 +78,7 @@ int run(int argc, char** argv, const AppFactory& makeApp) {
                            .automation = takeFlag(args, kAutomation),
                            .started = started};
 
-    SettingsResult parsed = parseSettings(args);
+    SettingsResult parsed = parseSettings(args, version);
     if (!parsed.settings) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;
