@@ -18,6 +18,7 @@
 #include "framework/net/qt_transport.h"
 #include "framework/qt/qt_renderer.h"
 #include "framework/qt/window_scale.h"
+#include "framework/qt/window_shot.h"
 #include "framework/runtime/automation_server.h"
 #include "framework/runtime/headless.h"
 
@@ -90,7 +91,7 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
         automation = std::make_unique<AutomationServer>(platform, manualTimers);
         automation->driver().setScreenshot([&renderer](const std::string& path) {
             renderer.syncNow();
-            return renderer.window()->grab().save(QString::fromStdString(path), "PNG");
+            return qt::shotOfWindow(renderer.window()).save(QString::fromStdString(path), "PNG");
         });
     }
     return QApplication::exec();
