@@ -54,9 +54,14 @@ void prepareWebEngine() {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // Web views share their GL context with the widgets; it must be asked for before the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The window is composed with OpenGL from the start: switching when the first web view
-    // appears would destroy the X window and make it anew at another place.
-    if (qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI")) qputenv("QT_WIDGETS_RHI", "1");
+    // On a real display the window is composed with OpenGL from the start: switching when the
+    // first web view appears would destroy the X window and make it anew at another place. (The
+    // offscreen platform has no screen to keep a window on, and cannot start that way.)
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool realDisplay =
+        platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+    if (realDisplay && qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI"))
+        qputenv("QT_WIDGETS_RHI", "1");
 }
 
 // Nothing is logged: Qt's own warnings (which may quote addresses or answers) go nowhere. A fatal
