@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "framework/qt/desktop.h"
 #include "framework/runtime/headless.h"
@@ -65,10 +68,22 @@ void prepareWebEngine() {
 }
 
 // Nothing is logged: Qt's own warnings (which may quote addresses or answers) go nowhere. A fatal
-// one ends the program, so it says why on stderr (it names a display or a library, no secret).
+// one ends the program, so it says why on stderr, after the platform plugin's warnings, which name
+// the cause (a display that cannot be reached); none of them holds a secret.
 void silenceQtMessages() {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtFatalMsg) std::cerr << "quenlio: " << message.toStdString() << '\n';
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+        static std::mutex guard;  // messages may come from any thread
+        static QStringList platformWarnings;
+        const std::lock_guard lock(guard);
+        if (type == QtFatalMsg) {
+            for (const QString& warning : platformWarnings)
+                std::cerr << "quenlio: " << warning.toStdString() << '\n';
+            std::cerr << "quenlio: " << message.toStdString() << '\n';
+        } else if (context.category && std::string_view(context.category).starts_with("qt.qpa") &&
+                   platformWarnings.size() < 4) {
+            platformWarnings << message;
+        }
     });
 }
 

@@ -73,14 +73,25 @@ class WindowOnX11Test(X11Test):
         self.assertEqual("bitcoin:" + address, screen["codes"][0]["text"])
         self.assertGreater(screen["codes"][0]["width"], 1.3 * small, "the window's own, larger code")
 
-    def test_the_apps_own_flags_stay_out_of_qt_and_scale_forces_a_size(self):
-        with tempfile.TemporaryDirectory(prefix="quenlio-x11-data-") as data:
-            started = subprocess.run(
-                [self.binary, "--display", "320x480", "--data-dir", data, "--measure-startup"],
-                capture_output=True, text=True, timeout=60,
-            )
+    def test_the_apps_own_flags_stay_out_of_qt_its_fatal_messages_reach_stderr_and_scale_forces_a_size(self):
+        data = tempfile.TemporaryDirectory(prefix="quenlio-x11-data-")
+        self.addCleanup(data.cleanup)
+        data = data.name
+        started = subprocess.run(
+            [self.binary, "--display", "320x480", "--data-dir", data, "--measure-startup"],
+            capture_output=True, text=True, timeout=60,
+        )
         self.assertEqual(0, started.returncode, started.stderr)
         self.assertIn("first paint", started.stdout)
+
+        # A display that cannot be reached ends the program with Qt's reasons on stderr.
+        unreachable = subprocess.run(
+            [self.binary, "--data-dir", data],
+            env=dict(os.environ, DISPLAY=":%d" % (int(self.display[1:]) + 700)),
+            capture_output=True, text=True, timeout=60,
+        )
+        self.assertNotEqual(0, unreachable.returncode)
+        self.assertIn("could not connect to display", unreachable.stderr)
 
         self.app(display="320x480", extra_args=["--scale", "1"]).settle()
         self.assertEqual((320, 480), self.only_window()[3:])
