@@ -2,6 +2,7 @@
 #include "framework/runtime/run.h"
 
 int main(int argc, char** argv) {
-    return fw::run(argc, argv,
-                   [](fw::Platform& platform) { return std::make_unique<quenlio::App>(platform); });
+    return fw::run(
+        argc, argv, [](fw::Platform& platform) { return std::make_unique<quenlio::App>(platform); },
+        std::string(quenlio::App::NAME) + " " + quenlio::App::VERSION_NUMBER);
 }

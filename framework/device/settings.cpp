@@ -43,8 +43,9 @@ const Option kOptions[] = {
     {"os-name", "QUENLIO_OS_NAME", "NAME", "Device OS name (\"iphone\" for the phone layout)."},
     {"model", "QUENLIO_MODEL", "MODEL", "Device model."},
     {"mac", "QUENLIO_MAC", "ADDRESS", "Device hardware address."},
-    {"display", "QUENLIO_DISPLAY", "WxH", "Display size in units (320x568)."},
-    {"scale", "QUENLIO_SCALE", "N", "Desktop pixels per unit (2)."},
+    {"display", "QUENLIO_DISPLAY", "WxH", "Display size in units (320x480)."},
+    {"scale", "QUENLIO_SCALE", "N",
+     "Desktop pixels per unit (the largest up to 2 at which the window fits the screen)."},
 };
 
 struct BadSetting {
@@ -202,7 +203,7 @@ Settings resolve(const QCommandLineParser& flags) {
 
 }  // namespace
 
-SettingsResult parseSettings(const std::vector<std::string>& args) {
+SettingsResult parseSettings(const std::vector<std::string>& args, const std::string& version) {
     // Names the config and data folders (quenlio.conf under ~/.config/quenlio, and so on).
     QCoreApplication::setApplicationName(QStringLiteral("quenlio"));
 
@@ -217,6 +218,9 @@ SettingsResult parseSettings(const std::vector<std::string>& args) {
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Displays this help."));
     parser.addOption(help);
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("Displays version information."));
+    if (!version.empty()) parser.addOption(versionOption);
     for (const Option& option : kOptions)
         parser.addOption(QCommandLineOption(QString::fromLatin1(option.name),
                                             QString::fromUtf8(option.help),
@@ -237,6 +241,7 @@ SettingsResult parseSettings(const std::vector<std::string>& args) {
         text.replace(QStringLiteral("<executable_name>"), QFileInfo(argv.constFirst()).fileName());
         return {std::nullopt, text.toStdString(), 0};
     }
+    if (!version.empty() && parser.isSet(versionOption)) return {std::nullopt, version + "\n", 0};
     if (!parser.positionalArguments().isEmpty())
         return {std::nullopt,
                 "quenlio: unexpected argument \"" +

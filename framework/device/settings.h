@@ -19,7 +19,8 @@ struct Settings {
     std::string caFile;            // extra trusted CA certificates (PEM), optional
     std::string dataDir;           // where the property store lives
     DeviceFacts device;
-    double scale = 2;              // desktop pixels per unit
+    // Desktop pixels per unit; absent: the largest up to 2 at which the window fits its screen.
+    std::optional<double> scale;
     bool headless = false;
 };
 
@@ -29,8 +30,9 @@ struct SettingsResult {
     int exitCode = 0;
 };
 
-// Parses argv (argv[0] included) with the other sources behind it; --help and bad values
-// give a message and an exit code instead of settings.
-SettingsResult parseSettings(const std::vector<std::string>& args);
+// Parses argv (argv[0] included) with the other sources behind it; --help, --version (offered
+// when `version`, the program's name and version, is given) and bad values give a message and an
+// exit code instead of settings.
+SettingsResult parseSettings(const std::vector<std::string>& args, const std::string& version = {});
 
 }  // namespace fw

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,8 @@
 #include "framework/core/qt_timers.h"
 #include "framework/net/qt_transport.h"
 #include "framework/qt/qt_renderer.h"
+#include "framework/qt/window_scale.h"
+#include "framework/qt/window_shot.h"
 #include "framework/runtime/automation_server.h"
 #include "framework/runtime/headless.h"
 
@@ -42,6 +46,16 @@ double msSinceProcessStart() {
     return nowMs - startTicks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// --scale when given, else the largest that lets the window fit the screen's free area.
+double windowScale(const Settings& settings) {
+    if (settings.scale) return *settings.scale;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // The offscreen platform's screen is a made-up size that nobody looks at.
+    if (!screen || QGuiApplication::platformName() == QLatin1String("offscreen")) return 2;
+    return qt::fittingScale({settings.device.displayWidth, settings.device.displayHeight},
+                            screen->availableGeometry().size());
+}
+
 }  // namespace
 
 int runDesktop(const Settings& settings, const AppFactory& makeApp, const DesktopOptions& options) {
@@ -55,7 +69,7 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
     QtTransport transport(settings.caFile);
     Scanner scanner;
     Platform platform{ui, queue, timers, transport, *store, scanner, settings};
-    QtRenderer renderer(ui, RendererOptions{.scale = settings.scale,
+    QtRenderer renderer(ui, RendererOptions{.scale = windowScale(settings),
                                             .display = {settings.device.displayWidth,
                                                         settings.device.displayHeight},
                                             .scanner = &scanner});
@@ -77,7 +91,7 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
         automation = std::make_unique<AutomationServer>(platform, manualTimers);
         automation->driver().setScreenshot([&renderer](const std::string& path) {
             renderer.syncNow();
-            return renderer.window()->grab().save(QString::fromStdString(path), "PNG");
+            return qt::shotOfWindow(renderer.window()).save(QString::fromStdString(path), "PNG");
         });
     }
     return QApplication::exec();

@@ -19,7 +19,7 @@ class ScannerSheet;
 
 struct RendererOptions {
     double scale = 2;            // device pixels per unit
-    Size display{320, 568};      // the phone's display, in units
+    Size display{320, 480};      // the phone's display, in units
     std::string resourceRoot;    // holds img/; empty: QUENLIO_RESOURCES, else the source tree
     Scanner* scanner = nullptr;  // its captures are presented by the scanner sheet when given
 };

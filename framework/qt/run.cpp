@@ -6,12 +6,15 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QStringList>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <stdexcept>
+#include <string_view>
 
 #include "framework/qt/desktop.h"
 #include "framework/runtime/headless.h"
@@ -54,22 +57,39 @@ void prepareWebEngine() {
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     // Web views share their GL context with the widgets; it must be asked for before the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The window is composed with OpenGL from the start: switching when the first web view
-    // appears would destroy the X window and make it anew at another place.
-    if (qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI")) qputenv("QT_WIDGETS_RHI", "1");
+    // On a real display the window is composed with OpenGL from the start: switching when the
+    // first web view appears would destroy the X window and make it anew at another place. (The
+    // offscreen platform has no screen to keep a window on, and cannot start that way.)
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    const bool realDisplay =
+        platform.isEmpty() || platform.startsWith("xcb") || platform.startsWith("wayland");
+    if (realDisplay && qEnvironmentVariableIsEmpty("QT_WIDGETS_RHI"))
+        qputenv("QT_WIDGETS_RHI", "1");
 }
 
 // Nothing is logged: Qt's own warnings (which may quote addresses or answers) go nowhere. A fatal
-// one ends the program, so it says why on stderr (it names a display or a library, no secret).
+// one ends the program, so it says why on stderr, after the platform plugin's warnings, which name
+// the cause (a display that cannot be reached); none of them holds a secret.
 void silenceQtMessages() {
-    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtFatalMsg) std::cerr << "quenlio: " << message.toStdString() << '\n';
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context,
+                              const QString& message) {
+        static std::mutex guard;  // messages may come from any thread
+        static QStringList platformWarnings;
+        const std::lock_guard lock(guard);
+        if (type == QtFatalMsg) {
+            for (const QString& warning : platformWarnings)
+                std::cerr << "quenlio: " << warning.toStdString() << '\n';
+            std::cerr << "quenlio: " << message.toStdString() << '\n';
+        } else if (context.category && std::string_view(context.category).starts_with("qt.qpa") &&
+                   platformWarnings.size() < 4) {
+            platformWarnings << message;
+        }
     });
 }
 
 }  // namespace
 
-int run(int argc, char** argv, const AppFactory& makeApp) {
+int run(int argc, char** argv, const AppFactory& makeApp, const std::string& version) {
     const auto started = std::chrono::steady_clock::now();
     disableCoreDumps();
     silenceQtMessages();
@@ -78,7 +98,7 @@ int run(int argc, char** argv, const AppFactory& makeApp) {
                            .automation = takeFlag(args, kAutomation),
                            .started = started};
 
-    SettingsResult parsed = parseSettings(args);
+    SettingsResult parsed = parseSettings(args, version);
     if (!parsed.settings) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         return parsed.exitCode;

@@ -1,5 +1,6 @@
-"""A fixed journey through the app's screens against the sandbox exchange, drawn by the desktop
-renderer offscreen, one PNG per screen: tools/screenshots/journey.py OUT_DIR (scripts/screenshots).
+"""A fixed journey through the app's screens against the sandbox exchange, in the desktop window on
+the X display in DISPLAY, one PNG per screen read back from the display as a person sees it:
+tools/screenshots/journey.py OUT_DIR (scripts/screenshots, which starts a virtual display).
 """
 import os
 import sys
@@ -25,7 +26,14 @@ def main(out):
         sandbox = Sandbox(state, {"exchange": 0, "short": 0, "site": 0})
         sandbox.start()
         try:
-            with App(sandbox.info(), window=True, data_dir=os.path.join(state, "data")) as app:
+            # The display the layouts were drawn for, at two pixels per unit.
+            with App(
+                sandbox.info(),
+                window=True,
+                data_dir=os.path.join(state, "data"),
+                display="320x480",
+                extra_args=["--scale", "2"],
+            ) as app:
                 walk(app, out)
         finally:
             sandbox.stop()

@@ -68,15 +68,17 @@ TEST_F(SettingsTest, FlagBeatsEnvironmentBeatsConfigFileBeatsDefault) {
          [](auto& s) { return s.device.model; }},
         {"os-name", "QUENLIO_OS_NAME", "iphone", "android", "ipad", hostDeviceFacts().osName,
          [](auto& s) { return s.device.osName; }},
-        {"display", "QUENLIO_DISPLAY", "320x480", "375x667", "414x736.5", "320x568",
+        {"display", "QUENLIO_DISPLAY", "320x568", "375x667", "414x736.5", "320x480",
          [](auto& s) {
              return QString("%1x%2")
                  .arg(s.device.displayWidth)
                  .arg(s.device.displayHeight)
                  .toStdString();
          }},
-        {"scale", "QUENLIO_SCALE", "3", "1.5", "4", "2",
-         [](auto& s) { return QString::number(s.scale).toStdString(); }},
+        {"scale", "QUENLIO_SCALE", "3", "1.5", "4", "fit the screen",
+         [](auto& s) {
+             return s.scale ? QString::number(*s.scale).toStdString() : "fit the screen";
+         }},
     };
     for (const auto& o : options) {
         for (int sources = 3; sources >= 0; --sources) {
@@ -113,7 +115,7 @@ TEST_F(SettingsTest, DefaultsAndTheConfigFolder) {
     EXPECT_EQ(s.device.osName, "iphone");
     EXPECT_EQ(s.device.displayWidth, 375);
     EXPECT_EQ(s.device.displayHeight, 667);
-    EXPECT_EQ(s.scale, 2);
+    EXPECT_FALSE(s.scale);
     EXPECT_TRUE(s.headless);
     EXPECT_FALSE(parse({}).settings->headless);
 }
@@ -215,6 +217,15 @@ TEST_F(SettingsTest, HelpListsTheOptions) {
     EXPECT_EQ(r.exitCode, 0);
     for (const char* flag : {"--exchange", "--app-id", "--display", "--headless", "QUENLIO_"})
         EXPECT_NE(r.message.find(flag), std::string::npos) << flag;
+}
+
+TEST_F(SettingsTest, VersionAnswersWithTheProgramsNameAndVersion) {
+    for (const char* flag : {"--version", "-v"}) {
+        const SettingsResult r = parseSettings({"quenlio", flag}, "Quenlio 3.14");
+        EXPECT_FALSE(r.settings);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.message, "Quenlio 3.14\n");
+    }
 }
 
 }  // namespace
