@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "app/password_view.h"
 #include "app/profile_view.h"
 #include "app/qr_windows.h"
+#include "app/saving.h"
 #include "app/scan_api_window.h"
 #include "app/screens/depth_window.h"
 #include "app/screens/history_window.h"
@@ -164,14 +166,19 @@ double App::layoutHeight(double designHeight) const {
 }
 
 std::string App::nonce() {
-    // The counter only grows: a stored text that is not a plain decimal count (a damaged store)
-    // starts again at 1 rather than wrapping, and the largest count is never passed.
+    // The counter only grows and never passes the largest count. A stored text that is not a
+    // plain decimal count (a damaged store) tells nothing of the last value: the counter goes on
+    // from the current Unix time in milliseconds, above any count that one request at a time
+    // could have reached, so the exchange takes the next request.
     std::uint64_t last = 0;
     if (const auto stored = platform.store.get("nonce")) {
         const char* end = stored->data() + stored->size();
         if (auto [at, error] = std::from_chars(stored->data(), end, last);
-            error != std::errc() || at != end)
-            last = 0;
+            error != std::errc() || at != end) {
+            const auto now = std::chrono::system_clock::now().time_since_epoch();
+            last = static_cast<std::uint64_t>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+        }
     }
     const std::uint64_t value = last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1;
     const std::string text = std::to_string(value);
@@ -196,9 +203,10 @@ fw::HttpClientPtr App::request(Request r) {
     auto client = platform.createHttpClient();
     client->setTimeout(HTTP_TIMEOUT);
     if (r.sign) {
-        const std::string drawn = nonce();
+        const std::optional<std::string> drawn = drawNonce(*this);
+        if (!drawn) return nullptr;  // not durable, so never sent
         for (auto& [name, value] : r.fields)
-            if (name == "nonce") value = drawn;
+            if (name == "nonce") value = *drawn;
     }
     client->open(r.method, r.url);
     if (r.tail) client->keepTail(r.tail);

@@ -106,6 +106,7 @@ public:
     std::string nonce();
     std::string signData(const std::string& body) const;
     void makeSigningKey();  // soSecret from secret
+    // Null when the request was not sent: its nonce could not be stored (the user was told).
     fw::HttpClientPtr request(Request r);
 
     // The screen units, in set-up order.

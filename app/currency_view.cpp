@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/saving.h"
 #include "app/screens/depth_window.h"
 #include "app/screens/history_window.h"
 #include "app/screens/live_window.h"
@@ -120,9 +121,13 @@ void CurrencyView::changeCurrency(std::size_t index) {
     if (index >= app_._currency.size()) return;
     const std::string code = app_._currency[index];
     const std::string flag = "img/Flags/" + code + ".gif";
+    // Stored first: a choice that cannot be saved changes nothing at all.
+    if (!saveTogether(
+            app_, [&] { app_.platform.store.set(app_.params.name + ".currency", code); },
+            "The currency choice"))
+        return;
 
     app_.ourCurrency = code;
-    app_.platform.store.set(app_.params.name + ".currency", code);
     app_.buyWindow->price__->setImage(flag);
     app_.sellWindow->price__->setImage(flag);
     app_.mainWindow->flagUser->setImage(flag);

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/app.h"
+#include "app/saving.h"
 #include "app/stored_secret.h"
 #include "app/top_window.h"
 #include "app/widgets.h"
@@ -96,11 +97,15 @@ void PasswordView::changePin() {
                 app_.actInd.hide();
                 fw::PropertyStore& store = app_.platform.store;
                 const std::string container = sealSecret(pending->secret, pending->newPin);
-                store.set("secret", container);
                 // The app's own choice: the saved profile that holds the active key gets the
-                // new container too, so choosing it from the list later needs the new PIN.
-                if (const std::string name = app_.topWindow->getCurrentProfileName(); !name.empty())
-                    store.set(name + ".secret", container);
+                // new container too, in the same transaction, so choosing it from the list
+                // later needs the new PIN. When it cannot be saved the old PIN stays in force.
+                const std::string name = app_.topWindow->getCurrentProfileName();
+                if (!saveTogether(app_, [&] {
+                        store.set("secret", container);
+                        if (!name.empty()) store.set(name + ".secret", container);
+                    }))
+                    return;
                 clearFields();
                 TopWindow& start = *app_.topWindow;
                 start.topWindow->remove(passwordWindow);

@@ -2,6 +2,7 @@
 
 #include "app/app.h"
 #include "app/label_button.h"
+#include "app/saving.h"
 #include "app/scan_api_window.h"
 #include "app/top_window.h"
 
@@ -64,8 +65,20 @@ fw::ViewPtr ProfileView::makeRow(const std::string& name, std::size_t index) {
 void ProfileView::chooseProfile(std::size_t index) {
     const std::string name = app_.profiles.at(index);
     fw::PropertyStore& store = app_.platform.store;
-    store.set("api", store.get(name + ".api").value_or(""));
-    store.set("secret", store.get(name + ".secret").value_or(""));
+    const std::optional<std::string> key = store.get(name + ".api");
+    const std::optional<std::string> secret = store.get(name + ".secret");
+    // A profile without its secret opens with no PIN: it is not made active.
+    if (!key || !secret) {
+        app_.alertDialog("Error", "The profile " + name +
+                                      " has no stored secret, so no PIN can open it. Activate "
+                                      "its key again with Create Profile.");
+        return;
+    }
+    if (!saveTogether(app_, [&] {
+            store.set("api", *key);
+            store.set("secret", *secret);
+        }))
+        return;
 
     TopWindow& start = *app_.topWindow;
     start.topWindow->remove(profileWindow);

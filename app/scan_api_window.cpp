@@ -4,6 +4,7 @@
 
 #include "app/app.h"
 #include "app/percent.h"
+#include "app/saving.h"
 #include "app/stored_secret.h"
 #include "app/top_window.h"
 #include "app/widgets.h"
@@ -142,8 +143,14 @@ void ScanAPIWindow::save() {
     }
     app_.actInd.setMessage("Encrypting keys");
     app_.actInd.show();
-    app_.platform.store.set("api", app_.api);
-    app_.platform.store.set("secret", sealSecret(app_.secret, pin));
+    // The key and its secret land together: a crash between two writes would pair one
+    // account's key with another's secret.
+    fw::PropertyStore& store = app_.platform.store;
+    if (!saveTogether(app_, [&] {
+            store.set("api", app_.api);
+            store.set("secret", sealSecret(app_.secret, pin));
+        }))
+        return;
 
     TopWindow& start = *app_.topWindow;
     start.topWindow->remove(savePasswordView);

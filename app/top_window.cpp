@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/password_view.h"
 #include "app/profile_view.h"
+#include "app/saving.h"
 #include "app/scan_api_window.h"
 #include "app/screens/history_window.h"
 #include "app/screens/live_window.h"
@@ -134,8 +135,11 @@ void TopWindow::doLogin(const std::string& password) {
     app_.actInd.show();
     const fw::PropertyStore& store = app_.platform.store;
     app_.api = store.get("api").value_or("");
+    // What this login sends is what its answer may save as the account's profile, whatever
+    // the store holds by the time the answer comes.
+    const SentProfile sent{app_.api, store.get("secret").value_or("")};
     wipe(app_.secret);
-    app_.secret = openSecret(store.get("secret").value_or(""), password);
+    app_.secret = openSecret(sent.container, password);
     app_.makeSigningKey();
 
     // The app's own choice: once a login has succeeded, the completions of other login
@@ -146,13 +150,17 @@ void TopWindow::doLogin(const std::string& password) {
         --loginsOutstanding_;
         return !loggedIn_;
     };
-    app_.ost = app_.request(Request{
+    auto client = app_.request(Request{
         .url = app_.sites.info,
         .fields = {{"nonce", ""}},
         .sign = true,
         .onAnswer =
-            [this, settle](const json& answer) {
-                if (settle()) loginSucceeded(answer);
+            [this, settle, sent](const json& answer) {
+                if (!settle()) return;
+                // The app's own choice: a profile chosen or discarded while the login was
+                // under way wins; the late answer saves nothing and opens nothing.
+                if (app_.platform.store.get("api") != sent.api) return app_.actInd.hide();
+                loginSucceeded(answer, sent);
             },
         .onError =
             [this, settle](const json& error) {
@@ -171,15 +179,20 @@ void TopWindow::doLogin(const std::string& password) {
                 if (settle()) app_.actInd.hide();
             },
     });
+    if (!client) {  // the nonce could not be saved, so nothing was sent
+        --loginsOutstanding_;
+        return;
+    }
+    app_.ost = client;
 }
 
-void TopWindow::loginSucceeded(const json& answer) {
+void TopWindow::loginSucceeded(const json& answer, const SentProfile& sent) {
     loggedIn_ = true;
     fw::PropertyStore& store = app_.platform.store;
 
     if (const json& rights = member(answer, "Rights"); !rights.is_null()) app_.setRights(rights);
     const std::string login = textOf(member(answer, "Login"));
-    storeFirstProfileCopy(login);
+    storeFirstProfileCopy(login, sent);
     app_.params.name = login;
     app_.percent = member(answer, "Trade_Fee");
     if (const auto currency = store.get(login + ".currency"); currency && !currency->empty())
@@ -206,12 +219,21 @@ void TopWindow::loginSucceeded(const json& answer) {
     openMainWindow(first);
 }
 
-// An account's saved profile is taken at its first login on this device and never replaced.
-void TopWindow::storeFirstProfileCopy(const std::string& login) {
+// An account's saved profile is taken at its first login on this device and never replaced:
+// the key and container that the login sent, written together. A profile that lost its
+// secret gets the pair again. No copy is made for an answer without a login name, nor when
+// the PIN changed while the login was under way (the sent container is no longer current).
+void TopWindow::storeFirstProfileCopy(const std::string& login, const SentProfile& sent) {
     fw::PropertyStore& store = app_.platform.store;
-    if (store.has(login + kApiSuffix)) return;
-    store.set(login + kApiSuffix, store.get("api").value_or(""));
-    store.set(login + ".secret", store.get("secret").value_or(""));
+    if (login.empty() || store.get("secret") != sent.container) return;
+    if (store.has(login + kApiSuffix) && store.has(login + ".secret")) return;
+    saveTogether(
+        app_,
+        [&] {
+            store.set(login + kApiSuffix, sent.api);
+            store.set(login + ".secret", sent.container);
+        },
+        "The profile");
 }
 
 // Menu captions and icons, header-link icons and the order forms' flags by the rights.
@@ -338,9 +360,12 @@ void TopWindow::discardClick() {
 
 void TopWindow::discard(const std::string& name) {
     fw::PropertyStore& store = app_.platform.store;
-    for (const std::string& key :
-         {name + kApiSuffix, name + ".secret", std::string("api"), std::string("secret")})
-        store.remove(key);
+    if (!saveTogether(app_, [&] {
+            for (const std::string& key :
+                 {name + kApiSuffix, name + ".secret", std::string("api"), std::string("secret")})
+                store.remove(key);
+        }))
+        return;
     topWindow->remove(loginView);
     if (store.keys().size() <= 1) {
         topWindow->add(app_.scanAPIWindow->scanAPIView);

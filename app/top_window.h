@@ -36,14 +36,18 @@ class TopWindow {
     struct FirstView {
         fw::ViewPtr view, link, refresh;
     };
+    // The key and the stored secret container that a login request was made with.
+    struct SentProfile {
+        std::string api, container;
+    };
 
     void buildHeader();
     void buildLoginView();
     void chooseStartView();
     void discard(const std::string& name);
 
-    void loginSucceeded(const nlohmann::json& answer);
-    void storeFirstProfileCopy(const std::string& login);
+    void loginSucceeded(const nlohmann::json& answer, const SentProfile& sent);
+    void storeFirstProfileCopy(const std::string& login, const SentProfile& sent);
     void shapeMenus();
     void shapeLaterScreens();
     void preselectLaterTabs();

@@ -34,13 +34,11 @@ bool takeFlag(std::vector<std::string>& args, const char* flag) {
     return present;
 }
 
-// A crash must not write the decrypted secret to disk.
+// A crash must not write the decrypted secret or the PIN to disk, in any build.
 void disableCoreDumps() {
-#ifdef NDEBUG
     rlimit none{0, 0};
     setrlimit(RLIMIT_CORE, &none);
     prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
-#endif
 }
 
 bool displayAvailable() {

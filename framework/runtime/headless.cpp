@@ -6,20 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "framework/runtime/automation_server.h"
-#include "framework/runtime/web_loads.h"
 #include "framework/core/qt_event_queue.h"
 #include "framework/net/qt_transport.h"
-#include "framework/store/sqlite_store.h"
+#include "framework/runtime/automation_server.h"
+#include "framework/runtime/web_loads.h"
+#include "framework/store/data_folder.h"
 
 namespace fw {
 
 std::unique_ptr<PropertyStore> openDataStore(const Settings& settings) {
-    std::error_code ec;
-    std::filesystem::create_directories(settings.dataDir, ec);
-    if (ec) throw StoreError("cannot create the data folder " + settings.dataDir + ": " + ec.message());
-    ::chmod(settings.dataDir.c_str(), 0700);
-    return std::make_unique<SqliteStore>((std::filesystem::path(settings.dataDir) / "quenlio.db").string());
+    return openDataFolderStore(settings.dataDir);
 }
 
 int runHeadless(const Settings& settings, const AppFactory& makeApp) {

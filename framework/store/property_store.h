@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,12 +19,23 @@ public:
     virtual bool has(const std::string& key) const = 0;
     virtual void remove(const std::string& key) = 0;
     virtual std::vector<std::string> keys() const = 0;
+    // Runs `writes` as one transaction: the set and remove calls made inside it land together,
+    // durable before this returns, or (when `writes` throws or the commit fails) none of them
+    // does and the exception goes on. A transaction inside another one joins it.
+    virtual void transaction(const std::function<void()>& writes) = 0;
 };
 
-// A store that cannot be opened or read; the file is left as it is.
+// A store that cannot be opened, read or written; the file is left as it is. what() reads as a
+// sentence about the store; reason() is the cause alone ("the disk is full"), for messages that
+// name the action themselves.
 class StoreError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+  explicit StoreError(const std::string& message, std::string reason = {})
+      : std::runtime_error(message), reason_(reason.empty() ? message : std::move(reason)) {}
+  const std::string& reason() const { return reason_; }
+
+private:
+  std::string reason_;
 };
 
 }  // namespace fw

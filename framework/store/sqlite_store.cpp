@@ -29,6 +29,36 @@ bool isMemory(const std::string& path) {
     return path == ":memory:";
 }
 
+// The cause of the last failure on `db`, in words a user can act on.
+std::string reasonOf(sqlite3* db) {
+    switch (sqlite3_extended_errcode(db) & 0xff) {
+        case SQLITE_FULL:
+            return "the disk is full";
+        case SQLITE_READONLY:
+            return "the store is read-only";
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return "the store is in use by another program";
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return "permission denied";
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            return "the store file is damaged";
+        case SQLITE_IOERR:
+            if (const int e = sqlite3_system_errno(db); e != 0)
+                return std::string("the disk cannot be written (") + std::strerror(e) + ")";
+            return "the disk cannot be written";
+        default:
+            return sqlite3_errmsg(db);
+    }
+}
+
+StoreError failure(sqlite3* db) {
+    const std::string reason = reasonOf(db);
+    return StoreError("The property store failed: " + reason, reason);
+}
+
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
@@ -55,7 +85,7 @@ class Statement {
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw StoreError(std::string("The property store failed: ") + sqlite3_errmsg(db_));
+        throw failure(db_);
     }
     std::string column(int index) const {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
@@ -79,14 +109,35 @@ std::string describe(const std::string& path, const std::string& reason) {
     return "The property store \"" + path + "\" cannot be opened: " + reason;
 }
 
-// Creates the file owner-only before SQLite sees it; SQLite gives its journal the same mode.
+// Creates the file owner-only before SQLite sees it (SQLite gives its journal files the same
+// mode), and tightens an existing one that others could read. A symbolic link is refused: the
+// store would be written wherever it points.
 void createOwnerOnly(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) throw StoreError(describe(path, std::strerror(errno)));
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP) throw StoreError(describe(path, "it is a symbolic link"));
+        throw StoreError(describe(path, std::strerror(errno)));
+    }
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool tightened = !regular || (info.st_mode & 077) == 0 || ::fchmod(fd, 0600) == 0;
     ::close(fd);
     if (!regular) throw StoreError(describe(path, "it is not a regular file"));
+    if (!tightened)
+        throw StoreError(describe(path, "others can read it and it cannot be made private"));
+}
+
+// The journal files that a crash may have left beside the store: owner-only, and never links.
+void checkJournals(const std::string& path) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const std::string journal = path + suffix;
+        struct stat info {};
+        if (::lstat(journal.c_str(), &info) != 0) continue;
+        if (!S_ISREG(info.st_mode))
+            throw StoreError(describe(path, journal + " is not a regular file"));
+        if ((info.st_mode & 077) != 0 && ::chmod(journal.c_str(), 0600) != 0)
+            throw StoreError(describe(path, journal + " cannot be made private"));
+    }
 }
 
 int pragmaInt(sqlite3* db, const char* sql) {
@@ -109,12 +160,7 @@ bool hasOurSchema(sqlite3* db) {
 }
 
 void exec(sqlite3* db, const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errmsg(db);
-        sqlite3_free(error);
-        throw StoreError("The property store failed: " + message);
-    }
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw failure(db);
 }
 
 std::string pragmaText(sqlite3* db, const char* sql) {
@@ -126,9 +172,12 @@ std::string pragmaText(sqlite3* db, const char* sql) {
 
 SqliteStore::SqliteStore(const std::string& path) {
     const bool memory = isMemory(path);
-    if (!memory) createOwnerOnly(path);
+    if (!memory) {
+        createOwnerOnly(path);
+        checkJournals(path);
+    }
 
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (memory) flags |= SQLITE_OPEN_CREATE | SQLITE_OPEN_MEMORY;
     if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -150,13 +199,15 @@ SqliteStore::SqliteStore(const std::string& path) {
         if (!empty && !hasOurSchema(db_))
             throw StoreError(describe(path, "it holds another program's data"));
 
-        // Every commit is on disk before it returns. A rollback journal (not WAL, whose files
-        // stay around) that is truncated and synced to commit: unlike deleting it, that needs
-        // no directory sync. SQLite creates the journal with the store's own mode.
-        exec(db_, "PRAGMA synchronous=FULL");
+        // Every commit is on disk before it returns, at the cost of one sync: in WAL mode a
+        // commit appends its pages to the log and, with synchronous=FULL, syncs the log once
+        // (the folder once more when the log is first made). A rollback journal needs four
+        // syncs and a folder sync per commit. Checkpoints copy the log into the store now and
+        // then. SQLite makes the log and its index with the store's own mode.
         exec(db_, "PRAGMA secure_delete=ON");
-        const std::string journal = pragmaText(db_, "PRAGMA journal_mode=TRUNCATE");
-        if (!memory && journal != "truncate")
+        const std::string journal = pragmaText(db_, "PRAGMA journal_mode=WAL");
+        exec(db_, "PRAGMA synchronous=FULL");
+        if (!memory && journal != "wal")
             throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
 
         if (empty) {
@@ -178,6 +229,22 @@ SqliteStore::SqliteStore(const std::string& path) {
     }
 }
 
+void SqliteStore::transaction(const std::function<void()>& writes) {
+    if (depth_ > 0) return writes();
+    exec(db_, "BEGIN IMMEDIATE");
+    ++depth_;
+    try {
+        writes();
+        exec(db_, "COMMIT");
+        depth_ = 0;
+    } catch (...) {
+        depth_ = 0;
+        // A failed commit may have rolled back already.
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 SqliteStore::~SqliteStore() {
     sqlite3_close(db_);
 }
@@ -189,8 +256,9 @@ std::optional<std::string> SqliteStore::get(const std::string& key) const {
     return s.column(0);
 }
 
-// Each statement runs in its own autocommit transaction: with synchronous=FULL it is durable
-// when sqlite3_step returns. An update keeps the row, and so the key's place in the listing.
+// Outside transaction() each statement runs in its own autocommit transaction: with
+// synchronous=FULL it is durable when sqlite3_step returns. An update keeps the row, and so the
+// key's place in the listing.
 void SqliteStore::set(const std::string& key, const std::string& value) {
     Statement s(db_,
                 "INSERT INTO properties (key, value) VALUES (?1, ?2) "

@@ -9,9 +9,11 @@ struct sqlite3;
 
 namespace fw {
 
-// The property store on one SQLite file: created owner-only (0600), every write committed with a
-// full sync before the call returns. A file that cannot be opened or is not a store raises
-// StoreError and is never wiped. The path ":memory:" gives a store that lives in memory.
+// The property store on one SQLite file in WAL mode: created owner-only (0600), every write or
+// transaction committed with a full sync before the call returns. A store file or journal file
+// that is a symbolic link is refused; one that others can read is made owner-only. A file that
+// cannot be opened or is not a store raises StoreError and is never wiped. The path ":memory:"
+// gives a store that lives in memory.
 class SqliteStore final : public PropertyStore {
 public:
     explicit SqliteStore(const std::string& path);
@@ -24,9 +26,11 @@ public:
     bool has(const std::string& key) const override;
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
+    void transaction(const std::function<void()>& writes) override;
 
-private:
+  private:
     sqlite3* db_ = nullptr;
+    int depth_ = 0;  // transactions open, the outermost one included
 };
 
 }  // namespace fw

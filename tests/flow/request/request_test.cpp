@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 
@@ -48,13 +50,27 @@ TEST_F(RequestTest, NonceIsDrawnAndStoredBeforeTheRequestLeaves) {
     EXPECT_EQ(*lastRequest().body, "nonce=43&price=120.50001&Currency=USD&amount=0.5");
 }
 
+// A counter that cannot be read goes on from the Unix time in milliseconds: above any count the
+// app reached one request at a time, so the exchange never sees a value it has seen before.
 TEST_F(RequestTest, ADamagedCounterNeverGoesBackOrWraps) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"-1", "1"}, {"12abc", "1"}, {"", "1"}, {"18446744073709551615", "18446744073709551615"}};
-    for (const auto& [stored, next] : cases) {
-        store.set("nonce", stored);
-        EXPECT_EQ(app->nonce(), next) << stored;
+    using std::chrono::duration_cast, std::chrono::milliseconds, std::chrono::system_clock;
+    auto nowMs = [] {
+        return static_cast<std::uint64_t>(
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+    };
+    store.set("nonce", "1734000000");  // a count reached by a long-lived installation
+    const std::uint64_t reached = std::stoull(app->nonce());
+    for (const std::string damaged : {"-1", "12abc", "", " 7", "1e9", "\xff"}) {
+        store.set("nonce", damaged);
+        const std::uint64_t before = nowMs();
+        const std::uint64_t next = std::stoull(app->nonce());
+        EXPECT_GT(next, reached) << damaged;
+        EXPECT_GE(next, before + 1) << damaged;
+        EXPECT_LE(next, nowMs() + 1) << damaged;
+        EXPECT_EQ(app->nonce(), std::to_string(next + 1)) << "and counts on from there";
     }
+    store.set("nonce", "18446744073709551615");
+    EXPECT_EQ(app->nonce(), "18446744073709551615") << "the largest count is never passed";
 }
 
 TEST_F(RequestTest, OneCounterForEveryProfile) {

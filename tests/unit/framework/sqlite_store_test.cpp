@@ -89,17 +89,17 @@ TEST_F(SqliteStoreTest, WritesSurviveReopenWithExactBytes) {
     EXPECT_EQ(store.get("quote'); DROP TABLE properties; --"), "x");
 }
 
-TEST_F(SqliteStoreTest, FileAndJournalAreOwnerOnly) {
+TEST_F(SqliteStoreTest, FileAndLogAreOwnerOnly) {
     const mode_t old = ::umask(0);  // even with a permissive umask
     {
         SqliteStore store(path);
         store.set("k", "v");
+        EXPECT_EQ(permissions(path + "-wal"), 0600u);
+        EXPECT_EQ(permissions(path + "-shm"), 0600u);
     }
     ::umask(old);
     EXPECT_EQ(permissions(path), 0600u);
-    EXPECT_EQ(permissions(path + "-journal"), 0600u);
-    EXPECT_EQ(std::filesystem::file_size(path + "-journal"), 0u) << "a commit left a hot journal";
-    EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+    EXPECT_FALSE(std::filesystem::exists(path + "-journal"));
 }
 
 TEST_F(SqliteStoreTest, FileThatIsNotAStoreIsRefusedAndLeftUntouched) {
@@ -128,6 +128,7 @@ TEST_F(SqliteStoreTest, FileThatIsNotAStoreIsRefusedAndLeftUntouched) {
         }
         EXPECT_EQ(readBytes(file), before);
         EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+        EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
     }
 }
 
