@@ -35,9 +35,10 @@ AlertSheet::AlertSheet(RenderContext& ctx, QWidget* parent)
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll_->setWidget(texts_);
+    // The card's own colour shows behind the texts (setWidget turns the filling on).
     texts_->setAutoFillBackground(false);
     scroll_->viewport()->setAutoFillBackground(false);
-    scroll_->setWidget(texts_);
     title_->setObjectName(QStringLiteral("alertTitle"));
     message_->setObjectName(QStringLiteral("alertMessage"));
     title_->setFont(fontFor(Font{"", 17, true}, ctx.scale));
