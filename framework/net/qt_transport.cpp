@@ -175,7 +175,8 @@ struct QtTransport::Impl {
     QNetworkReply* start(const QNetworkRequest& req, const HttpRequest& request) {
         const QByteArray verb = QByteArray::fromStdString(request.method);
         // Only a body stops Qt's resending (see OnceBody), so a request with none, GET included,
-        // sends an empty one, announced with Content-Length 0.
+        // sends an empty one, announced with Content-Length 0. (Nothing sends HEAD: as a custom verb
+        // Qt does not know that its answer comes without a body.)
         auto* body = new OnceBody(QByteArray::fromStdString(request.body.value_or("")));
         QNetworkReply* reply = manager.sendCustomRequest(req, verb, body);
         body->setParent(reply);
