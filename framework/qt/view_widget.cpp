@@ -1,12 +1,12 @@
 #include "framework/qt/view_widget.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
+#include "framework/qt/cached_shadow.h"
 #include "framework/qt/table_widget.h"
 
 namespace fw::qt {
@@ -84,11 +84,9 @@ void ViewWidget::syncShadow(const View& v) {
         setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = new QGraphicsDropShadowEffect(this);
-    effect->setColor(*colour);
-    effect->setOffset(shadow->offsetX * ctx_.scale, shadow->offsetY * ctx_.scale);
-    effect->setBlurRadius(kShadowBlur * ctx_.scale);
-    setGraphicsEffect(effect);  // takes ownership, drops the previous one
+    setGraphicsEffect(new CachedShadow(  // takes ownership, drops the previous one
+        *colour, QPointF(shadow->offsetX * ctx_.scale, shadow->offsetY * ctx_.scale),
+        kShadowBlur * ctx_.scale, this));
 }
 
 void ViewWidget::paintEvent(QPaintEvent*) {
