@@ -207,6 +207,7 @@ SqliteStore::SqliteStore(const std::string& path) {
         exec(db_, "PRAGMA secure_delete=ON");
         const std::string journal = pragmaText(db_, "PRAGMA journal_mode=WAL");
         exec(db_, "PRAGMA synchronous=FULL");
+        exec(db_, "PRAGMA wal_autocheckpoint=32");
         if (!memory && journal != "wal")
             throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
 
