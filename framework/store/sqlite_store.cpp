@@ -46,6 +46,7 @@ std::string reasonOf(sqlite3* db) {
         case SQLITE_NOTADB:
             return "the store file is damaged";
         case SQLITE_IOERR:
+            if (sqlite3_system_errno(db) == ENOSPC) return "the disk is full";
             if (const int e = sqlite3_system_errno(db); e != 0)
                 return std::string("the disk cannot be written (") + std::strerror(e) + ")";
             return "the disk cannot be written";
@@ -193,6 +194,9 @@ SqliteStore::SqliteStore(const std::string& path) {
         try {
             empty = holdsNothing(db_);
         } catch (const StoreError&) {
+            const int code = sqlite3_extended_errcode(db_) & 0xff;
+            if (code != SQLITE_NOTADB && code != SQLITE_CORRUPT)
+                throw StoreError(describe(path, reasonOf(db_)));  // a full disk, say
             throw StoreError(describe(
                 path, std::string("it is not a readable database (") + sqlite3_errmsg(db_) + ")"));
         }
@@ -207,6 +211,7 @@ SqliteStore::SqliteStore(const std::string& path) {
         exec(db_, "PRAGMA secure_delete=ON");
         const std::string journal = pragmaText(db_, "PRAGMA journal_mode=WAL");
         exec(db_, "PRAGMA synchronous=FULL");
+        exec(db_, "PRAGMA wal_autocheckpoint=32");
         if (!memory && journal != "wal")
             throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
 

@@ -61,6 +61,27 @@ TEST_P(LateLoginAnswer, ForAKeyNoLongerActiveSavesNothingAndOpensNothing) {
 INSTANTIATE_TEST_SUITE_P(Meanwhile, LateLoginAnswer, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Discarded" : "OtherChosen"; });
 
+// "Edit" still works while the first login is under way: a PIN change accepted first leaves
+// "secret" under the new PIN, and the login's late answer, signed under the old container, logs
+// in but does not save that container as the profile's copy.
+TEST_F(ProfileCopies, PinChangedDuringTheFirstLoginIsNotUndoneByItsCopy) {
+    startOnDisk();
+    tapLogin();
+    const std::size_t login = requestCount() - 1;
+    tap("editNow");
+    type("editPasswordPass", "1234");
+    type("editPasswordPass_", "5678");
+    type("editPasswordPass__", "5678");
+    tap("editPasswordNow");
+    respond(requestCount() - 1, 200, aliceInfo().dump());
+    ASSERT_EQ(opened(*store.get("secret"), "5678"), kSecret);
+    respond(login, 200, aliceInfo().dump());
+    answerAll();
+    EXPECT_TRUE(loggedIn());
+    EXPECT_FALSE(store.has("alice.api") || store.has("alice.secret"));
+    EXPECT_EQ(opened(*store.get("secret"), "5678"), kSecret);
+}
+
 class NamelessLogin : public ProfileCopies, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(NamelessLogin, LogsInButSavesNoNamelessProfile) {
