@@ -1,5 +1,7 @@
 #include "framework/qt/look.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <cmath>
 
 namespace fw::qt {
@@ -14,6 +16,14 @@ const QString kSmallArtFolder = QStringLiteral("img/2x/");
 constexpr const char* kPlatformFamily = "Helvetica";
 // Scaled pictures kept for repainting, in KiB.
 constexpr int kScaledCacheKiB = 96 * 1024;
+
+// A picture read as the type its name gives: left to guess, Qt loads every image plugin it has
+// (and their libraries) at the first picture to ask each of them.
+QImage readArt(const QString& path) {
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
 
 }  // namespace
 
@@ -49,10 +59,10 @@ const ImageStore::Art* ImageStore::original(const std::string& name) {
     if (it == originals_.end()) {
         Art art;
         if (smallSet_ && key.startsWith(kArtFolder)) {
-            art.image = QImage(root_ + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
+            art.image = readArt(root_ + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
             art.pixelsPerUnit = kSmallArtworkScale;
         }
-        if (art.image.isNull()) art = Art{QImage(root_ + '/' + key), kLargeArtworkScale};
+        if (art.image.isNull()) art = Art{readArt(root_ + '/' + key), kLargeArtworkScale};
         if (!art.image.isNull() && art.image.format() != QImage::Format_ARGB32_Premultiplied)
             art.image = art.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         it = originals_.insert(key, art);
