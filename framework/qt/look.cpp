@@ -25,6 +25,20 @@ QImage readArt(const QString& path) {
     return reader.read();
 }
 
+// The format a picture is kept in: premultiplied when any pixel lets light through, else opaque
+// RGB32, which a pixmap takes as it stands. (Given an opaque picture with an alpha channel, the
+// pixmap would switch it to RGB32 and with that copy it, as the store shares its pixels.)
+QImage inKeptFormat(QImage image) {
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return image;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
+
 }  // namespace
 
 std::optional<QColor> parseColour(const std::string& text) {
@@ -63,8 +77,7 @@ const ImageStore::Art* ImageStore::original(const std::string& name) {
             art.pixelsPerUnit = kSmallArtworkScale;
         }
         if (art.image.isNull()) art = Art{readArt(root_ + '/' + key), kLargeArtworkScale};
-        if (!art.image.isNull() && art.image.format() != QImage::Format_ARGB32_Premultiplied)
-            art.image = art.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (!art.image.isNull()) art.image = inKeptFormat(std::move(art.image));
         it = originals_.insert(key, art);
     }
     return it->image.isNull() ? nullptr : &*it;
