@@ -29,6 +29,10 @@ QImage readArt(const QString& path) {
 // RGB32, which a pixmap takes as it stands. (Given an opaque picture with an alpha channel, the
 // pixmap would switch it to RGB32 and with that copy it, as the store shares its pixels.)
 QImage inKeptFormat(QImage image) {
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
     image.convertTo(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
