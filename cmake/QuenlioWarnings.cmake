@@ -9,3 +9,17 @@ function(quenlio_target target)
     target_link_options(${target} PRIVATE -Wl,-z,relro,-z,now -pie)
   endif()
 endfunction()
+
+# A module loaded at run time (dlopen) with the same warnings; built as position-independent code,
+# not as an executable (the release build's PIE flags dropped), into ${CMAKE_BINARY_DIR}/lib.
+function(quenlio_module target)
+  quenlio_target(${target})
+  foreach(property COMPILE_OPTIONS LINK_OPTIONS)
+    get_target_property(options ${target} ${property})
+    if(options)
+      list(REMOVE_ITEM options -fPIE -pie)
+      set_target_properties(${target} PROPERTIES ${property} "${options}")
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib)
+endfunction()

@@ -1,5 +1,7 @@
 #include "framework/qt/look.h"
 
+#include <QFileInfo>
+#include <QImageReader>
 #include <cmath>
 
 namespace fw::qt {
@@ -14,6 +16,32 @@ const QString kSmallArtFolder = QStringLiteral("img/2x/");
 constexpr const char* kPlatformFamily = "Helvetica";
 // Scaled pictures kept for repainting, in KiB.
 constexpr int kScaledCacheKiB = 96 * 1024;
+
+// A picture read as the type its name gives: left to guess, Qt loads every image plugin it has
+// (and their libraries) at the first picture to ask each of them.
+QImage readArt(const QString& path) {
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+// The format a picture is kept in: premultiplied when any pixel lets light through, else opaque
+// RGB32, which a pixmap takes as it stands. (Given an opaque picture with an alpha channel, the
+// pixmap would switch it to RGB32 and with that copy it, as the store shares its pixels.)
+QImage inKeptFormat(QImage image) {
+    if (!image.hasAlphaChannel()) {
+        image.convertTo(QImage::Format_RGB32);
+        return image;
+    }
+    image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(row[x]) != 255) return image;
+    }
+    image.reinterpretAsFormat(QImage::Format_RGB32);
+    return image;
+}
 
 }  // namespace
 
@@ -49,12 +77,11 @@ const ImageStore::Art* ImageStore::original(const std::string& name) {
     if (it == originals_.end()) {
         Art art;
         if (smallSet_ && key.startsWith(kArtFolder)) {
-            art.image = QImage(root_ + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
+            art.image = readArt(root_ + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
             art.pixelsPerUnit = kSmallArtworkScale;
         }
-        if (art.image.isNull()) art = Art{QImage(root_ + '/' + key), kLargeArtworkScale};
-        if (!art.image.isNull() && art.image.format() != QImage::Format_ARGB32_Premultiplied)
-            art.image = art.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (art.image.isNull()) art = Art{readArt(root_ + '/' + key), kLargeArtworkScale};
+        if (!art.image.isNull()) art.image = inKeptFormat(std::move(art.image));
         it = originals_.insert(key, art);
     }
     return it->image.isNull() ? nullptr : &*it;

@@ -2,13 +2,13 @@
 
 #include "framework/scan/image_file.h"
 
-// Ask ZXing for UTF-8 text directly instead of its transitional wide-string API.
-#define ZX_USE_UTF8 1
-
-#include <ZXing/ReadBarcode.h>
+#include "framework/scan/zxing/zxing_entry.h"
 
 #include <QColor>
+#include <QCoreApplication>
+#include <QDir>
 #include <QImage>
+#include <QLibrary>
 #include <QPainter>
 #include <QString>
 
@@ -16,14 +16,24 @@ namespace fw {
 
 namespace {
 
-ZXing::DecodeHints hints() {
-    using ZXing::BarcodeFormat;
-    ZXing::DecodeHints h;
-    h.setFormats(BarcodeFormat::QRCode | BarcodeFormat::DataMatrix | BarcodeFormat::UPCA |
-                 BarcodeFormat::UPCE | BarcodeFormat::EAN8 | BarcodeFormat::EAN13 |
-                 BarcodeFormat::Code128 | BarcodeFormat::Code39 | BarcodeFormat::ITF);
-    h.setTryHarder(true);
-    return h;
+// ZXing lives in a module of its own, loaded at the first decode so that every start goes without
+// it: found beside the program, else where the build put it.
+DecodeLuminanceFn decoder() {
+    static const DecodeLuminanceFn loaded = [] {
+        QStringList places;
+        if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath();
+#ifdef QUENLIO_BARCODE_MODULE_DIR
+        places << QStringLiteral(QUENLIO_BARCODE_MODULE_DIR);
+#endif
+        for (const QString& dir : places) {
+            QLibrary library(QDir(dir).filePath(QStringLiteral("quenlio_barcode")));
+            // Kept loaded for the life of the process: the QLibrary handle is only a reference.
+            if (library.load())
+                return reinterpret_cast<DecodeLuminanceFn>(library.resolve(kDecodeLuminance));
+        }
+        return static_cast<DecodeLuminanceFn>(nullptr);
+    }();
+    return loaded;
 }
 
 }  // namespace
@@ -31,10 +41,10 @@ ZXing::DecodeHints hints() {
 std::optional<std::string> decodeBarcodeLuminance(const unsigned char* pixels, int width,
                                                   int height, int rowStride) {
     if (!pixels || width <= 0 || height <= 0 || rowStride < width) return std::nullopt;
-    const ZXing::ImageView view(pixels, width, height, ZXing::ImageFormat::Lum, rowStride);
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints());
-    if (!result.isValid()) return std::nullopt;
-    return result.text();
+    const DecodeLuminanceFn decode = decoder();
+    std::string text;
+    if (!decode || !decode(pixels, width, height, rowStride, &text)) return std::nullopt;
+    return text;
 }
 
 std::optional<std::string> decodeBarcodeFile(const std::string& path) {

@@ -34,6 +34,9 @@ def main():
             path = os.path.join(target, name)
             os.makedirs(os.path.dirname(path), exist_ok=True)
             if name.endswith(".png"):
+                # An opaque picture goes without an alpha channel: less to decode and to blend.
+                if image.mode == "RGBA" and image.getextrema()[3] == (255, 255):
+                    image = image.convert("RGB")
                 image.save(path, optimize=True)
             else:
                 image.save(path)
