@@ -239,7 +239,7 @@ fw::HttpClientPtr App::request(Request r) {
         if (!answer || !answer->is_object()) return onOther();
         if (r.consultError) {
             const json& error = member(*answer, "error");
-            if (answer->is_object() && answer->contains("error") && !error.is_null())
+            if (answer->contains("error") && !error.is_null())
                 return onError(error);
         }
         if (r.onAnswer) r.onAnswer(*answer);
