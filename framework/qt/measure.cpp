@@ -40,7 +40,8 @@ double units(double pixels, double scale) {
 Size textSize(const QString& text, const QFont& font, double wrapUnits, double scale) {
     if (text.isEmpty()) return {};
     const QFontMetricsF metrics(font);
-    const double wrap = wrapUnits >= 0 ? wrapUnits * scale : 1e6;
+    // A fixed width wraps at its whole pixels: the widget may get no more (see pixelRect).
+    const double wrap = wrapUnits >= 0 ? std::floor(wrapUnits * scale + 1e-6) : 1e6;
     const QRectF box = metrics.boundingRect(QRectF(0, 0, wrap, 1e6),
                                             Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
     return {units(box.width(), scale), units(box.height(), scale)};

@@ -12,6 +12,7 @@
 #include "framework/qt/busy_indicator.h"
 #include "framework/qt/field_widget.h"
 #include "framework/qt/measure.h"
+#include "framework/qt/pixel_rect.h"
 #include "framework/qt/render_context.h"
 #include "framework/qt/resources.h"
 #include "framework/qt/scanner_sheet.h"
@@ -56,8 +57,7 @@ class Screen final : public QWidget {
 
 // A rectangle in units to device pixels, rounding edges so that neighbours meet.
 QRect pixels(const Rect& r, const qt::RenderContext& ctx) {
-    const int left = ctx.px(r.x), top = ctx.px(r.y);
-    return {left, top, ctx.px(r.x + r.width) - left, ctx.px(r.y + r.height) - top};
+    return qt::pixelRect(r, ctx.scale);
 }
 
 // Raises the widgets so they stand in this order, bottom first; nothing moves when they already do.
