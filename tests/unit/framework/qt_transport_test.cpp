@@ -171,6 +171,9 @@ TEST_F(QtTransportTest, NoHttpStatusIsAFailureWithQtsDescription) {
 }
 
 TEST_F(QtTransportTest, TimeOutCountsFromTheStart) {
+    // The first request waits for the system CA list being read at start (seconds under the
+    // sanitizers); the time-out is the request's own.
+    ASSERT_TRUE(fetch(transport, {.url = server.url("/ok")}).loaded);
     QElapsedTimer clock;
     clock.start();
     const Outcome out = fetch(transport, {.url = server.url("/hang"), .timeoutMs = 300});
