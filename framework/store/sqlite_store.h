@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "framework/store/property_store.h"
 
@@ -31,6 +32,7 @@ public:
   private:
     sqlite3* db_ = nullptr;
     int depth_ = 0;  // transactions open, the outermost one included
+    std::thread logPrepared_;  // makes the write-ahead log ready off the caller's thread
 };
 
 }  // namespace fw
