@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "framework/store/wal_prepare.h"
-
 namespace fw {
 
 namespace {
@@ -234,7 +232,6 @@ SqliteStore::SqliteStore(const std::string& path) {
         db_ = nullptr;
         throw;
     }
-    if (!memory) logPrepared_ = prepareWriteAheadLog(path);
 }
 
 void SqliteStore::transaction(const std::function<void()>& writes) {
@@ -254,7 +251,6 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
 }
 
 SqliteStore::~SqliteStore() {
-    if (logPrepared_.joinable()) logPrepared_.join();
     sqlite3_close(db_);
 }
 

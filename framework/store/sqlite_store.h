@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "framework/store/property_store.h"
 
@@ -28,11 +27,13 @@ public:
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
     void transaction(const std::function<void()>& writes) override;
+    // Starts the write-ahead log (see wal_start.cpp); later commits sync once each.
+    void prepareForWrites() override;
 
   private:
     sqlite3* db_ = nullptr;
     int depth_ = 0;  // transactions open, the outermost one included
-    std::thread logPrepared_;  // makes the write-ahead log ready off the caller's thread
+    bool logStarted_ = false;
 };
 
 }  // namespace fw
