@@ -100,7 +100,9 @@ void Driver::settle(std::int64_t deadline, const Reply& reply) {
         reply(answer({{"ok", false}, {"error", "still busy"}, {"inFlight", platform_.transport.inFlight()}}));
         return;
     }
-    later_(5, [this, deadline, reply] { settle(deadline, reply); });
+    // Looked at again each millisecond: an answer that came later than the app went quiet
+    // would count in every timing taken through the driver.
+    later_(1, [this, deadline, reply] { settle(deadline, reply); });
 }
 
 json Driver::run(const json& cmd) {

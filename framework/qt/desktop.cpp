@@ -83,6 +83,8 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
             std::fflush(stdout);
             QCoreApplication::exit(0);
         });
+    } else {
+        renderer.setOnFirstPaint([&store] { store->prepareForWrites(); });
     }
     auto app = makeApp(platform);
     renderer.show();

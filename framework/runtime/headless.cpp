@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QCoreApplication>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 
@@ -31,6 +32,7 @@ int runHeadless(const Settings& settings, const AppFactory& makeApp) {
 
     auto app = makeApp(platform);
     AutomationServer automation(platform, timers);
+    QTimer::singleShot(0, [&store] { store->prepareForWrites(); });  // once the loop runs
 
     const int code = QCoreApplication::exec();
     std::fflush(stdout);

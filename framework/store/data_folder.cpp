@@ -78,6 +78,7 @@ class LockedStore final : public PropertyStore {
     void remove(const std::string& key) override { store_.remove(key); }
     std::vector<std::string> keys() const override { return store_.keys(); }
     void transaction(const std::function<void()>& writes) override { store_.transaction(writes); }
+    void prepareForWrites() override { store_.prepareForWrites(); }
 
   private:
     FolderLock lock_;

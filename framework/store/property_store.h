@@ -23,6 +23,9 @@ public:
     // durable before this returns, or (when `writes` throws or the commit fails) none of them
     // does and the exception goes on. A transaction inside another one joins it.
     virtual void transaction(const std::function<void()>& writes) = 0;
+    // Called once the app is up and waiting for its user: a store may do here, off the path of
+    // any request, what its first write would otherwise pay for.
+    virtual void prepareForWrites() {}
 };
 
 // A store that cannot be opened, read or written; the file is left as it is. what() reads as a

@@ -27,10 +27,13 @@ public:
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
     void transaction(const std::function<void()>& writes) override;
+    // Starts the write-ahead log (see wal_start.cpp); later commits sync once each.
+    void prepareForWrites() override;
 
   private:
     sqlite3* db_ = nullptr;
     int depth_ = 0;  // transactions open, the outermost one included
+    bool logStarted_ = false;
 };
 
 }  // namespace fw

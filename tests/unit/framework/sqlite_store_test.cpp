@@ -89,6 +89,23 @@ TEST_F(SqliteStoreTest, WritesSurviveReopenWithExactBytes) {
     EXPECT_EQ(store.get("quote'); DROP TABLE properties; --"), "x");
 }
 
+// The log is started while the app waits (so that the first nonce's commit syncs once) without
+// touching what the store holds or the marks by which it is known as ours at the next open.
+TEST_F(SqliteStoreTest, PreparingForWritesStartsTheLogAndChangesNothing) {
+    { SqliteStore(path).set("nonce", "41"); }
+    ASSERT_FALSE(std::filesystem::exists(path + "-wal")) << "a clean close removes the log";
+    {
+        SqliteStore store(path);
+        store.prepareForWrites();
+        store.prepareForWrites();  // once is enough
+        EXPECT_GT(std::filesystem::file_size(path + "-wal"), 32u) << "a header and a frame";
+        store.set("nonce", "42");
+    }
+    SqliteStore reopened(path);
+    EXPECT_EQ(reopened.keys(), Keys{"nonce"});
+    EXPECT_EQ(reopened.get("nonce"), "42");
+}
+
 TEST_F(SqliteStoreTest, FileAndLogAreOwnerOnly) {
     const mode_t old = ::umask(0);  // even with a permissive umask
     {
