@@ -23,7 +23,7 @@ sys.path.insert(0, ROOT)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from driver import App  # noqa: E402
 from sandbox import control  # noqa: E402
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 
 PIN = "2718"
 PATH = "/api/0/history_BTC.csv"
@@ -113,27 +113,22 @@ def main():
     args = parser.parse_args()
     big = history_text(args.mib << 20)
     small = history_text(64 << 10)
-    with tempfile.TemporaryDirectory() as state:
-        box = Sandbox(os.path.join(state, "sandbox"), {"exchange": 0, "short": 0, "site": 0})
-        box.start()
-        try:
-            serve(box, small)
-            with logged_in_app(box, args.app, os.path.join(state, "small")) as app:
-                app_refresh(app)
-                small_rss = peak_rss_kib(app.process.pid)
-            serve(box, big)
-            with logged_in_app(box, args.app, os.path.join(state, "big")) as app:
-                expected = rows_of(app)
-                apps, curls = [], []
-                for _ in range(args.rounds):
-                    elapsed, rows = app_refresh(app)
-                    if rows != expected or len(rows) != 13:
-                        sys.exit("the app did not show the history's last rows")
-                    apps.append(elapsed)
-                    curls.append(curl_fetch(box))
-                big_rss = peak_rss_kib(app.process.pid)
-        finally:
-            box.stop()
+    with tempfile.TemporaryDirectory() as state, own_sandbox() as box:
+        serve(box, small)
+        with logged_in_app(box, args.app, os.path.join(state, "small")) as app:
+            app_refresh(app)
+            small_rss = peak_rss_kib(app.process.pid)
+        serve(box, big)
+        with logged_in_app(box, args.app, os.path.join(state, "big")) as app:
+            expected = rows_of(app)
+            apps, curls = [], []
+            for _ in range(args.rounds):
+                elapsed, rows = app_refresh(app)
+                if rows != expected or len(rows) != 13:
+                    sys.exit("the app did not show the history's last rows")
+                apps.append(elapsed)
+                curls.append(curl_fetch(box))
+            big_rss = peak_rss_kib(app.process.pid)
     app_ms, curl_ms = statistics.median(apps) * 1000, statistics.median(curls) * 1000
     print(f"history: {len(big) / (1 << 20):.0f} MiB, rounds: {args.rounds}")
     print(f"app, refresh tap to rows (median): {app_ms:.0f} ms")

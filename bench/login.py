@@ -27,7 +27,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, ROOT)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from driver import App  # noqa: E402
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 from sandbox_client import SandboxClient  # noqa: E402
 
 PIN = "2718"
@@ -92,22 +92,17 @@ def main():
     parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
     parser.add_argument("--rounds", type=int, default=10)
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as state:
-        box = Sandbox(os.path.join(state, "sandbox"), {"exchange": 0, "short": 0, "site": 0})
-        box.start()
-        try:
-            data = os.path.join(state, "app")
-            key = box.info()["activationKeys"]["full"]["key"]
-            with App(ready=box.info(), binary=args.app, data_dir=data) as app:
-                app.set_up_profile(key, PIN)
-            session = SandboxClient(box.info()).activate("full")
-            apps, floors, seen = [], [], []
-            for _ in range(args.rounds):
-                elapsed, seen = app_login(box, args.app, data)
-                apps.append(elapsed)
-                floors.append(MinimalClient(box, seen, session).run())
-        finally:
-            box.stop()
+    with tempfile.TemporaryDirectory() as state, own_sandbox() as box:
+        data = os.path.join(state, "app")
+        key = box.info()["activationKeys"]["full"]["key"]
+        with App(ready=box.info(), binary=args.app, data_dir=data) as app:
+            app.set_up_profile(key, PIN)
+        session = SandboxClient(box.info()).activate("full")
+        apps, floors, seen = [], [], []
+        for _ in range(args.rounds):
+            elapsed, seen = app_login(box, args.app, data)
+            apps.append(elapsed)
+            floors.append(MinimalClient(box, seen, session).run())
     app_ms, floor_ms = statistics.median(apps) * 1000, statistics.median(floors) * 1000
     print(f"requests of the login: {', '.join(r['path'] for r in seen)}")
     print(f"app, PIN typed to settled (median):   {app_ms:.1f} ms")

@@ -20,7 +20,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, ROOT)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 from driver import App  # noqa: E402
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 
 PIN = "2718"
 
@@ -37,26 +37,21 @@ def main():
     parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
     parser.add_argument("--rounds", type=int, default=20)
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as state:
-        box = Sandbox(os.path.join(state, "sandbox"), {"exchange": 0, "short": 0, "site": 0})
-        box.start()
-        try:
-            key = box.info()["activationKeys"]["full"]["key"]
-            window = App(ready=box.info(), binary=args.app, window=True,
-                         data_dir=os.path.join(state, "window"))  # fmt: skip
-            headless = App(ready=box.info(), binary=args.app, data_dir=os.path.join(state, "headless"))
-            with window, headless:
-                for app in (window, headless):
-                    app.set_up_profile(key, PIN)
-                    app.tap("homeLink")
-                    app.settle()
-                    refresh(app)  # the first one warms up fonts and connections
-                drawn, floor = [], []
-                for _ in range(args.rounds):
-                    drawn.append(refresh(window))
-                    floor.append(refresh(headless))
-        finally:
-            box.stop()
+    with tempfile.TemporaryDirectory() as state, own_sandbox() as box:
+        key = box.info()["activationKeys"]["full"]["key"]
+        window = App(ready=box.info(), binary=args.app, window=True,
+                     data_dir=os.path.join(state, "window"))  # fmt: skip
+        headless = App(ready=box.info(), binary=args.app, data_dir=os.path.join(state, "headless"))
+        with window, headless:
+            for app in (window, headless):
+                app.set_up_profile(key, PIN)
+                app.tap("homeLink")
+                app.settle()
+                refresh(app)  # the first one warms up fonts and connections
+            drawn, floor = [], []
+            for _ in range(args.rounds):
+                drawn.append(refresh(window))
+                floor.append(refresh(headless))
     drawn_ms, floor_ms = statistics.median(drawn) * 1000, statistics.median(floor) * 1000
     print(f"rounds: {args.rounds}")
     print(f"Home refresh in the window (median): {drawn_ms:.1f} ms")

@@ -13,11 +13,10 @@ import socket
 import ssl
 import statistics
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 
 REQUEST = (
     b"GET /api/1/BTCUSD/public/ticker HTTP/1.1\r\nHost: 127.0.0.1\r\n"
@@ -47,24 +46,19 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=200)
     args = parser.parse_args()
-    with tempfile.TemporaryDirectory() as state:
-        box = Sandbox(state, {"exchange": 0, "short": 0, "site": 0})
-        box.start()
-        try:
-            context = ssl.create_default_context(cafile=box.certs.ca)
-            port = box.servers["exchange"].port
-            with socket.create_connection(("127.0.0.1", port)) as raw:
-                raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-                with context.wrap_socket(raw, server_hostname="127.0.0.1") as conn:
-                    firsts, lasts, spans = [], [], []
-                    for _ in range(args.rounds):
-                        conn.sendall(REQUEST)
-                        first, last = read_answer(conn)
-                        firsts.append(first)
-                        lasts.append(last)
-                        spans.append(last - first)
-        finally:
-            box.stop()
+    with own_sandbox() as box:
+        context = ssl.create_default_context(cafile=box.certs.ca)
+        port = box.servers["exchange"].port
+        with socket.create_connection(("127.0.0.1", port)) as raw:
+            raw.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            with context.wrap_socket(raw, server_hostname="127.0.0.1") as conn:
+                firsts, lasts, spans = [], [], []
+                for _ in range(args.rounds):
+                    conn.sendall(REQUEST)
+                    first, last = read_answer(conn)
+                    firsts.append(first)
+                    lasts.append(last)
+                    spans.append(last - first)
     ms = lambda s: f"{statistics.median(s) * 1000:.2f} ms"  # noqa: E731
     print(f"rounds: {args.rounds}")
     print(f"first byte (floor): {ms(firsts)}")

@@ -1,8 +1,10 @@
 """Wires the sandbox together: certificates, the seeded world, the three servers and the control."""
 
+import contextlib
 import json
 import os
 import random
+import tempfile
 import threading
 
 from . import addresses, seed
@@ -19,6 +21,7 @@ from .world import PrivateKey
 
 DEFAULT_PORTS = {"exchange": 8443, "short": 8444, "site": 8445}
 POLL_SECONDS = 0.1  # how soon a stop request is noticed
+FREE_PORTS = {"exchange": 0, "short": 0, "site": 0}
 
 
 class Sandbox:
@@ -138,3 +141,15 @@ class Sandbox:
             json.dump(data, out, indent=2, ensure_ascii=False)
             out.write("\n")
         os.replace(temporary, path)
+
+
+@contextlib.contextmanager
+def own_sandbox(prefix="quenlio-sandbox-"):
+    """A sandbox of the caller's own, on free ports in a fresh folder, for the length of a `with`."""
+    with tempfile.TemporaryDirectory(prefix=prefix) as state:
+        box = Sandbox(state, FREE_PORTS)
+        box.start()
+        try:
+            yield box
+        finally:
+            box.stop()

@@ -13,7 +13,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.a
 sys.path.insert(0, REPO)
 
 from driver import App  # noqa: E402
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 from sandbox_client import SandboxClient  # noqa: E402
 
 PIN = "8642"
@@ -27,16 +27,9 @@ class OwnSandboxTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.state = tempfile.TemporaryDirectory(prefix="quenlio-e2e-sandbox-")
-        cls.sandbox = Sandbox(cls.state.name, {"exchange": 0, "short": 0, "site": 0})
-        cls.sandbox.start()
+        cls.sandbox = cls.enterClassContext(own_sandbox("quenlio-e2e-sandbox-"))
         cls.ready = cls.sandbox.info()
         cls.client = SandboxClient(cls.ready)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sandbox.stop()
-        cls.state.cleanup()
 
     def profile_dir(self, label="trader"):
         folder = tempfile.TemporaryDirectory(prefix="quenlio-e2e-")

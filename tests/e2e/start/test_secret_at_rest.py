@@ -15,7 +15,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.a
 sys.path.insert(0, REPO)
 
 from driver import App  # noqa: E402
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 
 PIN = "2580"
 
@@ -46,15 +46,8 @@ def folder_files(folder):
 class SecretAtRestTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.state = tempfile.TemporaryDirectory(prefix="quenlio-e2e-sandbox-")
-        cls.sandbox = Sandbox(cls.state.name, {"exchange": 0, "short": 0, "site": 0})
-        cls.sandbox.start()
+        cls.sandbox = cls.enterClassContext(own_sandbox("quenlio-e2e-sandbox-"))
         cls.ready = cls.sandbox.info()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.sandbox.stop()
-        cls.state.cleanup()
 
     def setUp(self):
         folder = tempfile.TemporaryDirectory(prefix="quenlio-e2e-")

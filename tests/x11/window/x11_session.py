@@ -15,7 +15,7 @@ sys.path.insert(0, REPO)
 sys.path.insert(0, os.path.join(REPO, "tests", "e2e"))
 
 from driver import App  # noqa: E402
-from sandbox.runner import Sandbox  # noqa: E402
+from sandbox.runner import own_sandbox  # noqa: E402
 
 SCREEN = (1280, 1024)
 PIN = "2468"
@@ -48,15 +48,11 @@ class X11Test(unittest.TestCase):
         os.environ["DISPLAY"] = cls.display
         os.environ.pop("QT_QPA_PLATFORM", None)  # the real window on xcb, never offscreen
         os.environ.pop("WAYLAND_DISPLAY", None)
-        cls.state = tempfile.TemporaryDirectory(prefix="quenlio-x11-sandbox-")
-        cls.sandbox = Sandbox(cls.state.name, {"exchange": 0, "short": 0, "site": 0})
-        cls.sandbox.start()
+        cls.sandbox = cls.enterClassContext(own_sandbox("quenlio-x11-sandbox-"))
         cls.ready = cls.sandbox.info()
 
     @classmethod
     def tearDownClass(cls):
-        cls.sandbox.stop()
-        cls.state.cleanup()
         cls.xvfb.terminate()
         cls.xvfb.wait(10)
         cls.shots.cleanup()
