@@ -57,6 +57,14 @@ class StoredStateTest(OwnSandboxTest):
         self.assertEqual(sent, self.signed_sent(), "a signed request went out")
         app.choose(0)
 
+    def refused_start(self, data):
+        """Starts the app on `data` and waits for it to leave: its exit code and stderr."""
+        app = App(self.ready, data_dir=data)
+        try:
+            return app.process.wait(EXIT_WAIT), app.stderr()
+        finally:
+            app.close()
+
     def test_full_disk_is_reported_and_loses_nothing(self):
         folder = tempfile.mkdtemp(prefix="quenlio-tmpfs-")
         self.addCleanup(os.rmdir, folder)
@@ -124,12 +132,7 @@ class StoredStateTest(OwnSandboxTest):
         with App(self.ready, data_dir=data) as first:
             before = stored(first)
             stamp = os.stat(store).st_mtime_ns, os.path.getsize(store)
-            second = App(self.ready, data_dir=data)
-            try:
-                code = second.process.wait(EXIT_WAIT)
-                message = second.stderr()
-            finally:
-                second.close()
+            code, message = self.refused_start(data)
             self.assertNotEqual(0, code)
             self.assertIn(f'The data folder "{data}" is in use by another copy of Quenlio.', message)
             self.assertEqual(stamp, (os.stat(store).st_mtime_ns, os.path.getsize(store)))
@@ -153,12 +156,7 @@ class StoredStateTest(OwnSandboxTest):
         os.symlink(shared, link)
         for given in (shared, link):
             with self.subTest(given=given):
-                app = App(self.ready, data_dir=given)
-                try:
-                    code = app.process.wait(EXIT_WAIT)
-                    message = app.stderr()
-                finally:
-                    app.close()
+                code, message = self.refused_start(given)
                 self.assertNotEqual(0, code)
                 self.assertIn(f'The data folder "{given}" can be written by other users', message)
                 self.assertEqual(0o1777, stat.S_IMODE(os.stat(shared).st_mode))
