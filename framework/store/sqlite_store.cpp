@@ -45,11 +45,12 @@ std::string reasonOf(sqlite3* db) {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return "the store file is damaged";
-        case SQLITE_IOERR:
-            if (sqlite3_system_errno(db) == ENOSPC) return "the disk is full";
-            if (const int e = sqlite3_system_errno(db); e != 0)
-                return std::string("the disk cannot be written (") + std::strerror(e) + ")";
+        case SQLITE_IOERR: {
+            const int e = sqlite3_system_errno(db);
+            if (e == ENOSPC) return "the disk is full";
+            if (e != 0) return std::string("the disk cannot be written (") + std::strerror(e) + ")";
             return "the disk cannot be written";
+        }
         default:
             return sqlite3_errmsg(db);
     }
