@@ -10,6 +10,8 @@ namespace {
 
 constexpr int kSpokes = 12;
 constexpr int kFrameMs = 80;
+// In units: the card's padding and the wheel's size.
+constexpr double kPad = 14, kWheel = 30;
 // The card is opaque, so nothing under it shows through its message.
 const QColor kCard(0x33, 0x33, 0x33);
 
@@ -31,34 +33,37 @@ QFont BusyIndicator::messageFont() const {
 }
 
 // The widget is the card alone, in the middle of the screen: showing, hiding and spinning it
-// repaint only what it covers.
-QRect BusyIndicator::cardGeometry() const {
+// repaint only what it covers. Its size follows the message.
+QSize BusyIndicator::cardSize() const {
     const QFontMetrics metrics(messageFont());
-    const int pad = ctx_.px(14), wheel = ctx_.px(30);
+    const int pad = ctx_.px(kPad), wheel = ctx_.px(kWheel);
     const int textWidth = message_.isEmpty()
                               ? 0
                               : std::min(metrics.horizontalAdvance(message_) + 2,
                                          ctx_.px(200));  // +2: advance is rounded down
     const int w = std::max(ctx_.px(100), textWidth + 2 * pad);
     const int h = wheel + 2 * pad + (message_.isEmpty() ? 0 : metrics.height() + ctx_.px(8));
-    const QSize screen = parentWidget()->size();
-    return {(screen.width() - w) / 2, (screen.height() - h) / 2, w, h};
+    return {w, h};
 }
 
 QRect BusyIndicator::wheelArea() const {
     // The spokes' round caps reach a little past the wheel.
-    const int pad = ctx_.px(14), wheel = ctx_.px(30), margin = ctx_.px(2);
+    const int pad = ctx_.px(kPad), wheel = ctx_.px(kWheel), margin = ctx_.px(2);
     return {(width() - wheel) / 2 - margin, pad - margin, wheel + 2 * margin, wheel + 2 * margin};
 }
 
 void BusyIndicator::sync() {
     const ActivityIndicator& model = ctx_.ui.indicator();
     const QString message = QString::fromStdString(model.message());
-    if (message != message_) {
+    if (message != message_ || cardSize_.isEmpty()) {
         message_ = message;
+        cardSize_ = cardSize();
         update();
     }
-    const QRect card = cardGeometry();
+    const QSize screen = parentWidget()->size();
+    const QRect card(QPoint((screen.width() - cardSize_.width()) / 2,
+                            (screen.height() - cardSize_.height()) / 2),
+                     cardSize_);
     if (geometry() != card) setGeometry(card);
     if (model.visible() && isHidden()) {
         show();
@@ -76,7 +81,7 @@ void BusyIndicator::paintEvent(QPaintEvent*) {
     const QFont font = messageFont();
     painter.setFont(font);
     const QFontMetrics metrics = painter.fontMetrics();  // the metrics drawText itself uses
-    const int pad = ctx_.px(14), wheel = ctx_.px(30);
+    const int pad = ctx_.px(kPad), wheel = ctx_.px(kWheel);
     const QRect card = rect();
     painter.setPen(Qt::NoPen);
     painter.setBrush(kCard);

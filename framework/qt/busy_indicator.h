@@ -21,11 +21,12 @@ class BusyIndicator final : public QWidget {
 
   private:
     QFont messageFont() const;
-    QRect cardGeometry() const;
+    QSize cardSize() const;
     QRect wheelArea() const;
 
     RenderContext& ctx_;
     QString message_;
+    QSize cardSize_;  // of the current message
     QTimer spin_;
     int step_ = 0;
 };
