@@ -91,14 +91,18 @@ void AlertSheet::resizeEvent(QResizeEvent*) {
     const int width = std::min(ctx_.px(kCardWidth), this->width() - 2 * ctx_.px(kMargin));
     const int pad = ctx_.px(16), gap = ctx_.px(6), buttonHeight = ctx_.px(kButtonHeight);
 
-    int textHeight = ctx_.px(20);
-    for (QLabel* label : {title_, message_}) {
-        if (label->isHidden()) continue;
-        const int h = label->heightForWidth(width - 2 * pad);
-        label->setGeometry(pad, textHeight, width - 2 * pad, h);
-        textHeight += h + gap;
-    }
-    textHeight += ctx_.px(12) - gap;
+    // Lays the title and the message out `textWidth` wide; the height they take with margins.
+    const auto layTexts = [&](int textWidth) {
+        int y = ctx_.px(20);
+        for (QLabel* label : {title_, message_}) {
+            if (label->isHidden()) continue;
+            const int h = label->heightForWidth(textWidth);
+            label->setGeometry(pad, y, textWidth, h);
+            y += h + gap;
+        }
+        return y + ctx_.px(12) - gap;
+    };
+    const int textHeight = layTexts(width - 2 * pad);
     texts_->resize(width, textHeight);
 
     const int half = width / 2;
@@ -122,14 +126,7 @@ void AlertSheet::resizeEvent(QResizeEvent*) {
     if (shownText < textHeight) {
         // The scroll bar takes its width from the texts, which are laid out again beside it.
         const int bar = scroll_->verticalScrollBar()->sizeHint().width();
-        int y = ctx_.px(20);
-        for (QLabel* label : {title_, message_}) {
-            if (label->isHidden()) continue;
-            const int h = label->heightForWidth(width - 2 * pad - bar);
-            label->setGeometry(pad, y, width - 2 * pad - bar, h);
-            y += h + gap;
-        }
-        texts_->resize(width - bar, y + ctx_.px(12) - gap);
+        texts_->resize(width - bar, layTexts(width - 2 * pad - bar));
     }
     scroll_->setGeometry(0, 0, width, shownText);
     for (std::size_t i = 0; i < buttons_.size(); ++i)
