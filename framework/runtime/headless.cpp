@@ -1,11 +1,8 @@
 #include "framework/runtime/headless.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
-#include <filesystem>
 
 #include "framework/core/qt_event_queue.h"
 #include "framework/net/qt_transport.h"
