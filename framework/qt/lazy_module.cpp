@@ -1,9 +1,6 @@
 #include "framework/qt/lazy_module.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QLibrary>
-
+#include "framework/core/program_module.h"
 #include "framework/qt/lazy/lazy_entry.h"
 #include "framework/qt/web_page.h"
 
@@ -13,18 +10,12 @@ namespace {
 
 // The module beside the program, else where the build put it.
 QLibrary* module() {
-    static QLibrary* loaded = [] {
-        QStringList places{QCoreApplication::applicationDirPath()};
 #ifdef QUENLIO_LAZY_MODULE_DIR
-        places << QStringLiteral(QUENLIO_LAZY_MODULE_DIR);
+    const QString buildDir = QStringLiteral(QUENLIO_LAZY_MODULE_DIR);
+#else
+    const QString buildDir;
 #endif
-        for (const QString& dir : places) {
-            auto* library = new QLibrary(QDir(dir).filePath(QStringLiteral("quenlio_lazy")));
-            if (library->load()) return library;
-            delete library;
-        }
-        return static_cast<QLibrary*>(nullptr);
-    }();
+    static QLibrary* const loaded = loadProgramModule(QStringLiteral("quenlio_lazy"), buildDir);
     return loaded;
 }
 

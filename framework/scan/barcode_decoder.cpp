@@ -1,14 +1,12 @@
 #include "framework/scan/barcode_decoder.h"
 
+#include "framework/core/program_module.h"
 #include "framework/scan/image_file.h"
 
 #include "framework/scan/zxing/zxing_entry.h"
 
 #include <QColor>
-#include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QLibrary>
 #include <QPainter>
 #include <QString>
 
@@ -17,23 +15,20 @@ namespace fw {
 namespace {
 
 // ZXing lives in a module of its own, loaded at the first decode so that every start goes without
-// it: found beside the program, else where the build put it.
+// it.
 DecodeLuminanceFn decoder() {
-    static const DecodeLuminanceFn loaded = [] {
-        QStringList places;
-        if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath();
 #ifdef QUENLIO_BARCODE_MODULE_DIR
-        places << QStringLiteral(QUENLIO_BARCODE_MODULE_DIR);
+    const QString buildDir = QStringLiteral(QUENLIO_BARCODE_MODULE_DIR);
+#else
+    const QString buildDir;
 #endif
-        for (const QString& dir : places) {
-            QLibrary library(QDir(dir).filePath(QStringLiteral("quenlio_barcode")));
-            // Kept loaded for the life of the process: the QLibrary handle is only a reference.
-            if (library.load())
-                return reinterpret_cast<DecodeLuminanceFn>(library.resolve(kDecodeLuminance));
-        }
-        return static_cast<DecodeLuminanceFn>(nullptr);
+    // Resolved once: a camera decodes every frame.
+    static const DecodeLuminanceFn decode = [&] {
+        QLibrary* module = loadProgramModule(QStringLiteral("quenlio_barcode"), buildDir);
+        return module ? reinterpret_cast<DecodeLuminanceFn>(module->resolve(kDecodeLuminance))
+                      : nullptr;
     }();
-    return loaded;
+    return decode;
 }
 
 }  // namespace

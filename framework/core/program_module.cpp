@@ -1,0 +1,21 @@
+#include "framework/core/program_module.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringList>
+
+namespace fw {
+
+QLibrary* loadProgramModule(const QString& name, const QString& buildDir) {
+    QStringList places;
+    if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath();
+    if (!buildDir.isEmpty()) places << buildDir;
+    for (const QString& dir : places) {
+        auto* library = new QLibrary(QDir(dir).filePath(name));
+        if (library->load()) return library;
+        delete library;
+    }
+    return nullptr;
+}
+
+}  // namespace fw
