@@ -22,12 +22,10 @@ DecodeLuminanceFn decoder() {
 #else
     const QString buildDir;
 #endif
+    static QLibrary* const module = loadProgramModule(QStringLiteral("quenlio_barcode"), buildDir);
     // Resolved once: a camera decodes every frame.
-    static const DecodeLuminanceFn decode = [&] {
-        QLibrary* module = loadProgramModule(QStringLiteral("quenlio_barcode"), buildDir);
-        return module ? reinterpret_cast<DecodeLuminanceFn>(module->resolve(kDecodeLuminance))
-                      : nullptr;
-    }();
+    static const DecodeLuminanceFn decode =
+        module ? reinterpret_cast<DecodeLuminanceFn>(module->resolve(kDecodeLuminance)) : nullptr;
     return decode;
 }
 
