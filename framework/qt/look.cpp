@@ -2,7 +2,9 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <QThreadPool>
 #include <cmath>
+#include <memory>
 
 namespace fw::qt {
 
@@ -43,6 +45,18 @@ QImage inKeptFormat(QImage image) {
     return image;
 }
 
+// The picture `key` names, from the smaller set when the window is drawn small enough for it.
+ImageStore::Art readArtwork(const QString& root, const QString& key, bool smallSet) {
+    ImageStore::Art art;
+    if (smallSet && key.startsWith(kArtFolder)) {
+        art.image = readArt(root + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
+        art.pixelsPerUnit = kSmallArtworkScale;
+    }
+    if (art.image.isNull()) art = {readArt(root + '/' + key), ImageStore::kLargeArtworkScale};
+    if (!art.image.isNull()) art.image = inKeptFormat(std::move(art.image));
+    return art;
+}
+
 }  // namespace
 
 std::optional<QColor> parseColour(const std::string& text) {
@@ -71,18 +85,28 @@ ImageStore::ImageStore(QString resourceRoot, double scale)
     scaled_.setMaxCost(kScaledCacheKiB);
 }
 
+void ImageStore::prefetch(const std::string& name) {
+    if (name.empty()) return;
+    const QString key = QString::fromStdString(name);
+    if (originals_.contains(key) || reading_.contains(key)) return;
+    auto done = std::make_shared<std::promise<Art>>();
+    reading_.insert(key, done->get_future().share());
+    QThreadPool::globalInstance()->start([done, root = root_, key, smallSet = smallSet_] {
+        done->set_value(readArtwork(root, key, smallSet));
+    });
+}
+
 const ImageStore::Art* ImageStore::original(const std::string& name) {
     const QString key = QString::fromStdString(name);
     auto it = originals_.find(key);
     if (it == originals_.end()) {
-        Art art;
-        if (smallSet_ && key.startsWith(kArtFolder)) {
-            art.image = readArt(root_ + '/' + kSmallArtFolder + key.mid(kArtFolder.size()));
-            art.pixelsPerUnit = kSmallArtworkScale;
+        const auto read = reading_.find(key);
+        if (read != reading_.end()) {
+            it = originals_.insert(key, read->get());
+            reading_.erase(read);
+        } else {
+            it = originals_.insert(key, readArtwork(root_, key, smallSet_));
         }
-        if (art.image.isNull()) art = Art{readArt(root_ + '/' + key), kLargeArtworkScale};
-        if (!art.image.isNull()) art.image = inKeptFormat(std::move(art.image));
-        it = originals_.insert(key, art);
     }
     return it->image.isNull() ? nullptr : &*it;
 }

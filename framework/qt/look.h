@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -37,6 +38,15 @@ class ImageStore {
 
     static constexpr double kLargeArtworkScale = 3;
 
+    struct Art {
+        QImage image;  // null: the picture cannot be read
+        double pixelsPerUnit = kLargeArtworkScale;
+    };
+
+    // Starts reading a picture on a worker thread, so that it is decoded by the time it is first
+    // drawn: the widgets are made some milliseconds before their first paint, and the window's
+    // background alone takes longer than that to decode.
+    void prefetch(const std::string& name);
     // Size of the artwork in units.
     std::optional<QSizeF> unitSize(const std::string& name);
     // The picture smoothly scaled to exactly `size` device pixels; null when it cannot be read.
@@ -44,16 +54,13 @@ class ImageStore {
     const QString& root() const { return root_; }
 
   private:
-    struct Art {
-        QImage image;  // null: the picture cannot be read
-        double pixelsPerUnit = kLargeArtworkScale;
-    };
     const Art* original(const std::string& name);
 
     QString root_;
     bool smallSet_;
     QHash<QString, Art> originals_;
-    QCache<QString, QPixmap> scaled_;  // cost in KiB
+    QHash<QString, std::shared_future<Art>> reading_;  // prefetched, not yet taken
+    QCache<QString, QPixmap> scaled_;                  // cost in KiB
 };
 
 }  // namespace fw::qt

@@ -70,6 +70,8 @@ void ViewWidget::sync(const View& v) {
     Look look = Look::of(v);
     if (look != look_) {
         look_ = std::move(look);
+        ctx_.images.prefetch(look_.backgroundImage);
+        ctx_.images.prefetch(look_.image);
         update();
     }
     syncShadow(v);

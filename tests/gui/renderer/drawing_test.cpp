@@ -115,5 +115,28 @@ TEST_F(RendererTest, BackgroundsBordersCornersStackingAndShadows) {
     EXPECT_GT(shade.blue() - shade.red(), 20);
 }
 
+// Pictures are read ahead on worker threads as their views are made; what is drawn is still the
+// picture the view names when it is painted, and a name that reads nothing draws nothing.
+TEST_F(RendererTest, PicturesReadAheadAreTheOnesNamedAtPaintTime) {
+    auto window = openWindow("#fff");
+    auto swapped = ui.view("swapped");
+    swapped->apply({.backgroundImage = "img/red.png"});
+    swapped->place({.left = 0, .top = 0, .width = 100, .height = 40});
+    auto missing = ui.view("missing");
+    missing->apply({.backgroundImage = "img/none.png"});
+    missing->place({.left = 0, .top = 100, .width = 100, .height = 40});
+    auto unsized = ui.imageView("unsized");
+    unsized->setImage("img/none.png");
+    unsized->place({.left = 0, .top = 200});
+    for (const auto& v : {swapped, missing, unsized}) window->add(v);
+    renderer->syncNow();  // widgets made, pictures asked for, nothing painted yet
+    swapped->apply({.backgroundImage = "img/green.png"});
+
+    const QImage shot = grab();
+    EXPECT_EQ(countNear(shot, px(0, 0, 100, 40), kGreen, 8), 200 * 80);
+    EXPECT_EQ(countNear(shot, px(0, 100, 100, 40), Qt::white, 8), 200 * 80);
+    EXPECT_TRUE(widget(unsized)->geometry().isEmpty());
+}
+
 }  // namespace
 }  // namespace quenlio::testing
