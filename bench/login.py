@@ -78,10 +78,18 @@ def app_login(box, binary, data_dir):
         time.sleep(TYPING)
         box.control.reset()
         start = time.perf_counter()
-        app.type("loginPass", PIN)
-        app.tap("loginNow")
-        app.settle()
+        # Written at once: the app runs them one after another, so the time holds one round trip
+        # through the driver's pipe instead of three.
+        answers = app.send_ahead(
+            [
+                {"cmd": "type", "name": "loginPass", "text": PIN},
+                {"cmd": "tap", "name": "loginNow"},
+                {"cmd": "settle", "timeoutMs": 10000},
+            ]
+        )
         elapsed = time.perf_counter() - start
+        if len(answers) != 3 or not all(answer.get("ok") for answer in answers):
+            sys.exit(f"the login's commands failed: {answers}")
         if "mainWindow" not in app.window_names():
             sys.exit("the login failed")
         return elapsed, box.control.requests(service="exchange")

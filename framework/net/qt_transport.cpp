@@ -5,14 +5,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSet>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cstring>
-#include <future>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -31,27 +29,19 @@ const char* const kBadAddress = "The address is not a valid http or https addres
 // What Qt may hold of an answer whose tail alone is kept, before the event loop has taken it.
 constexpr qint64 kTailReadBuffer = 1 << 20;
 
-QList<QSslCertificate> readExtraCas(const std::string& extraCaFile) {
-    if (extraCaFile.empty()) return {};
-    const auto extra = QSslCertificate::fromPath(QString::fromStdString(extraCaFile), QSsl::Pem,
-                                                 QSslCertificate::PatternSyntax::FixedString);
-    if (extra.isEmpty())
-        throw std::runtime_error("The CA file \"" + extraCaFile +
-                                 "\" holds no readable certificate.");
-    return extra;
-}
-
-QSslConfiguration verifyingConfiguration(const QList<QSslCertificate>& extra,
-                                         std::future<QList<QSslCertificate>>& systemCas) {
+// Certificate and host-name verification always on. The extra CAs are added from their file: that
+// way Qt keeps looking the system's CAs up as a chain needs them. A list set or added in code
+// would end that lookup, so the whole system list would have to go in with it, and Qt puts the
+// list into a new certificate store at every connection (milliseconds for some 140 CAs).
+QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
-    if (!extra.isEmpty()) {
-        // Setting the list turns off on-demand loading of the system CAs, so they go in too.
-        auto cas = systemCas.get();
-        cas += extra;
-        tls.setCaCertificates(cas);
-    }
+    if (!extraCaFile.empty() &&
+        !tls.addCaCertificates(QString::fromStdString(extraCaFile), QSsl::Pem,
+                               QSslCertificate::PatternSyntax::FixedString))
+        throw std::runtime_error("The CA file \"" + extraCaFile +
+                                 "\" holds no readable certificate.");
     return tls;
 }
 
@@ -114,32 +104,15 @@ struct QtTransport::Impl {
     };
 
     QNetworkAccessManager manager;
-    QList<QSslCertificate> extraCas;
-    // With an extra CA file the system's CA store is read whole, every certificate parsed (a
-    // tenth of a second and more): on a worker thread, so that neither the window's start nor
-    // the first request waits for it, unless that request comes before it is done.
-    std::future<QList<QSslCertificate>> systemCas;
-    // Made at the first request.
+    // Made at the first request, or at the start when a CA file is given, so that a file that
+    // holds no certificate is reported before anything is sent.
     std::optional<QSslConfiguration> tls;
     std::int64_t maxAnswer;
     std::set<QNetworkReply*> open;
     int queuedFailures = 0;
 
-    Impl(const std::string& caFile, std::int64_t max)
-        : extraCas(readExtraCas(caFile)), maxAnswer(max) {
-        if (!extraCas.isEmpty())
-            systemCas = std::async(std::launch::async, [] {
-                // Debian lists each system CA twice (its own file and the bundle); every TLS
-                // connection puts the whole list into a new store, so each goes in once.
-                QList<QSslCertificate> unique;
-                QSet<QSslCertificate> seen;
-                for (const QSslCertificate& ca : QSslConfiguration::systemCaCertificates())
-                    if (!seen.contains(ca)) {
-                        seen.insert(ca);
-                        unique += ca;
-                    }
-                return unique;
-            });
+    Impl(const std::string& caFile, std::int64_t max) : maxAnswer(max) {
+        if (!caFile.empty()) tls = verifyingConfiguration(caFile);
     }
 
     ~Impl() {
@@ -153,7 +126,7 @@ struct QtTransport::Impl {
 
     QNetworkRequest prepare(const QUrl& url, const Headers& headers) {
         QNetworkRequest req(url);
-        if (!tls) tls = verifyingConfiguration(extraCas, systemCas);
+        if (!tls) tls = verifyingConfiguration({});
         req.setSslConfiguration(*tls);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
@@ -175,8 +148,8 @@ struct QtTransport::Impl {
     QNetworkReply* start(const QNetworkRequest& req, const HttpRequest& request) {
         const QByteArray verb = QByteArray::fromStdString(request.method);
         // Only a body stops Qt's resending (see OnceBody), so a request with none, GET included,
-        // sends an empty one, announced with Content-Length 0. (Nothing sends HEAD: as a custom verb
-        // Qt does not know that its answer comes without a body.)
+        // sends an empty one, announced with Content-Length 0. (Nothing sends HEAD: as a custom
+        // verb Qt does not know that its answer comes without a body.)
         auto* body = new OnceBody(QByteArray::fromStdString(request.body.value_or("")));
         QNetworkReply* reply = manager.sendCustomRequest(req, verb, body);
         body->setParent(reply);
