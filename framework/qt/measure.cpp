@@ -37,14 +37,17 @@ double units(double pixels, double scale) {
 }
 
 // The text's size in its font; wrapped at `wrapUnits` when that is not negative.
-Size textSize(const QString& text, const QFont& font, double wrapUnits, double scale) {
+Size textSize(RenderContext& ctx, const QString& text, const QFont& font, double wrapUnits) {
     if (text.isEmpty()) return {};
-    const QFontMetricsF metrics(font);
     // A fixed width wraps at its whole pixels: the widget may get no more (see pixelRect).
-    const double wrap = wrapUnits >= 0 ? std::floor(wrapUnits * scale + 1e-6) : 1e6;
-    const QRectF box = metrics.boundingRect(QRectF(0, 0, wrap, 1e6),
-                                            Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
-    return {units(box.width(), scale), units(box.height(), scale)};
+    const double wrap = wrapUnits >= 0 ? std::floor(wrapUnits * ctx.scale + 1e-6) : 1e6;
+    const QString key = font.key() + QChar(0) + QString::number(wrap) + QChar(0) + text;
+    if (const Size* known = ctx.textSizes.object(key)) return *known;
+    const QRectF box = QFontMetricsF(font).boundingRect(
+        QRectF(0, 0, wrap, 1e6), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, text);
+    const Size size{units(box.width(), ctx.scale), units(box.height(), ctx.scale)};
+    ctx.textSizes.insert(key, new Size(size));
+    return size;
 }
 
 Size imageSize(const View& v, RenderContext& ctx, const std::string& image) {
@@ -70,13 +73,13 @@ Size measureView(const View& v, RenderContext& ctx) {
     const double wrap = widthOpen(p) ? -1 : std::max(0.0, fixedWidth(v, ctx));
     switch (v.kind()) {
         case ViewKind::Label:
-            return textSize(QString::fromStdString(v.text()), fontFor(v.style().font, scale), wrap,
-                            scale);
+            return textSize(ctx, QString::fromStdString(v.text()), fontFor(v.style().font, scale),
+                            wrap);
         case ViewKind::Button: {
             if (v.title().empty()) return imageSize(v, ctx, v.image());
             const double inner = wrap < 0 ? -1 : std::max(0.0, wrap - 2 * kButtonPadding);
-            Size s = textSize(QString::fromStdString(v.title()), fontFor(v.style().font, scale),
-                              inner, scale);
+            Size s = textSize(ctx, QString::fromStdString(v.title()),
+                              fontFor(v.style().font, scale), inner);
             return {s.width + 2 * kButtonPadding, s.height + kButtonPadding};
         }
         case ViewKind::ImageView:

@@ -3,6 +3,7 @@
 
 #include <QFontMetricsF>
 #include <cmath>
+#include <optional>
 
 #include "framework/qt/measure.h"
 #include "framework/qt/pixel_rect.h"
@@ -33,6 +34,39 @@ TEST(Measure, AFixedWidthLabelIsAsTallAsItsTextWrappedAtItsWidgetsWidth) {
                                                       Qt::TextWordWrap | Qt::AlignLeft, text);
             EXPECT_GE(widget.height() + 0.01, drawn.height()) << "lines cut at the bottom";
         }
+}
+
+// Measured sizes are kept by text, font and wrap width: each change of any of them is measured
+// anew, exactly as a context that has measured nothing before would measure it.
+TEST(Measure, AKeptSizeIsReusedOnlyForTheSameTextFontAndWidth) {
+    const double scale = 2;
+    fw::Ui ui;
+    fw::qt::RenderContext kept(ui, scale, {320, 480}, QString());
+    const struct {
+        const char* text;
+        fw::Font font;
+        std::optional<double> width;  // none: the text's natural width
+    } steps[] = {
+        {"0.50000000 BTC", {"", 14, false}, std::nullopt},
+        {"0.50000000 BTC", {"", 14, true}, std::nullopt},
+        {"0.50000000 BTC", {"", 18, true}, std::nullopt},
+        {"12.25000000 BTC", {"", 18, true}, std::nullopt},
+        {"a longer text that has to wrap in a narrow label", {"", 14, false}, 80.0},
+        {"a longer text that has to wrap in a narrow label", {"", 14, false}, 40.0},
+        {"0.50000000 BTC", {"", 14, false}, std::nullopt},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.text);
+        const fw::ViewPtr label = ui.label("amount", true);
+        label->setText(step.text);
+        label->apply({.font = step.font});
+        label->place({.left = 0, .top = 0, .width = step.width});
+        fw::qt::RenderContext fresh(ui, scale, {320, 480}, QString());
+        const fw::Size expected = fw::qt::measureView(*label, fresh);
+        const fw::Size measured = fw::qt::measureView(*label, kept);
+        EXPECT_EQ(measured.width, expected.width);
+        EXPECT_EQ(measured.height, expected.height);
+    }
 }
 
 }  // namespace
