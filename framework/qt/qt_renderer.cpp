@@ -74,6 +74,8 @@ struct QtRenderer::Impl {
         std::weak_ptr<View> view;
         QPointer<qt::ViewWidget> widget;
         bool visited = false;
+        // The views last drawn inside it, in their order: its children, and a table's rows.
+        std::vector<const View*> children, rows;
     };
     // What outlives a web view's widget: the address generation and the scripts already run.
     struct WebState {
@@ -189,8 +191,10 @@ struct QtRenderer::Impl {
         if (v->kind() == ViewKind::TableView) layoutRows(v, static_cast<qt::TableWidget*>(widget));
 
         std::vector<std::pair<int, QWidget*>> children;
+        std::vector<const View*> childKeys;
         bool childPlaced = false;
         for (const ViewPtr& child : v->children()) {
+            childKeys.push_back(child.get());
             QWidget* w =
                 visit(child, widget, pixels(ui.frame(*child, ctx.display), ctx), &childPlaced);
             children.emplace_back(child->style().zIndex.value_or(0), w);
@@ -201,10 +205,20 @@ struct QtRenderer::Impl {
         for (const auto& [z, w] : children) order.push_back(w);
         if (childPlaced) widget->stacking.clear();
         restack(widget->stacking, std::move(order));
+        Entry& entry = entries[v.get()];
+        if (entry.children != childKeys) entry.children = std::move(childKeys);
         return widget;
     }
 
     void layoutRows(const ViewPtr& table, qt::TableWidget* widget) {
+        std::vector<const View*> rowKeys;
+        for (const ViewPtr& row : table->rows()) rowKeys.push_back(row.get());
+        std::vector<const View*>& previous = entries[table.get()].rows;
+        if (previous != rowKeys) {
+            for (std::size_t i = 0; i < rowKeys.size() && i < previous.size(); ++i)
+                adopt(previous[i], table->rows()[i]);
+            previous = std::move(rowKeys);
+        }
         std::vector<int> tops;
         int y = 0;
         for (const ViewPtr& row : table->rows()) {
@@ -217,6 +231,39 @@ struct QtRenderer::Impl {
         }
         tops.push_back(y);
         widget->layoutRows(y, *table, tops);
+    }
+
+    // The app fills a table with rows made anew at every answer, most of them built like the rows
+    // they replace. A new row takes over the widget of the row gone from its place, and each of
+    // its children the widget of the child in the same place, as long as kinds and names match:
+    // a refresh that changes nothing then makes, lays out and repaints no row. Only the widgets of
+    // views that no longer exist are handed over; fields, tables and web views, which keep state
+    // of their own, never are.
+    void adopt(const View* oldKey, const ViewPtr& now) {
+        const auto old = entries.find(oldKey);
+        if (old == entries.end() || !old->second.view.expired() || !old->second.widget) return;
+        qt::ViewWidget* widget = old->second.widget;
+        const bool plain = now->kind() != ViewKind::TextField &&
+                           now->kind() != ViewKind::TableView && now->kind() != ViewKind::WebView;
+        if (!plain || widget->kind() != now->kind() ||
+            widget->objectName() != QString::fromStdString(now->name()))
+            return;
+        // A widget left under the new view's address belongs to a view gone before it.
+        if (const auto stale = entries.find(now.get()); stale != old && stale != entries.end()) {
+            if (stale->second.view.lock() == now) return;  // the new view has a widget already
+            drop(stale->second.widget);
+            entries.erase(stale);
+        }
+        Entry moved = std::move(old->second);
+        entries.erase(old);
+        moved.view = now;
+        widget->rebind(now);
+        const std::vector<const View*> oldChildren = std::move(moved.children);
+        moved.children.clear();
+        entries.emplace(now.get(), std::move(moved));
+        const auto& children = now->children();
+        for (std::size_t i = 0; i < children.size() && i < oldChildren.size(); ++i)
+            adopt(oldChildren[i], children[i]);
     }
 
     static void drop(QPointer<qt::ViewWidget>& widget) {

@@ -37,6 +37,10 @@ class ViewWidget : public QWidget {
     ViewWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent);
 
     ViewPtr view() const { return view_.lock(); }
+    ViewKind kind() const { return look_.kind; }
+    // Hands the widget to a new view built like its own (see QtRenderer); the next sync brings
+    // that view's look.
+    void rebind(const ViewPtr& v) { view_ = v; }
     // Takes the model's look; repaints when it changed.
     virtual void sync(const View& v);
     // Where the widgets of the view's children go.

@@ -79,5 +79,60 @@ TEST_F(TableTest, NewRowsReplaceTheOldOnesAndRowsInsertedAtTheTopPushTheOthersDo
     EXPECT_EQ(widget(fresh), nullptr);
 }
 
+// The app refills a table with rows made anew; rows built like the ones they replace keep their
+// widgets, which then draw and answer for the new rows. A child that differs gets a widget of its
+// own and the one it replaces goes.
+TEST_F(TableTest, RowsMadeAnewKeepTheWidgetsOfTheRowsTheyReplace) {
+    // The pixels of a view's widget in the window, and how many of them are text-black.
+    const auto area = [this](const fw::ViewPtr& v) {
+        QWidget* w = widget(v);
+        return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    };
+    const auto ink = [&](const QImage& shot, const fw::ViewPtr& v) {
+        return countNear(shot, area(v), Qt::black, 60);
+    };
+    QImage shot = grab();
+    std::vector<QWidget*> rowWidgets, labelWidgets;
+    std::vector<int> inkBefore;
+    for (const auto& row : table->rows()) {
+        rowWidgets.push_back(widget(row));
+        labelWidgets.push_back(widget(row->children()[0]));
+        inkBefore.push_back(ink(shot, row->children()[0]));
+    }
+
+    std::vector<fw::ViewPtr> rows;
+    for (int i = 0; i < 3; ++i) {
+        auto row = ui.tableRow("row");
+        row->setRowHeight(50);
+        row->setBackgroundColor("#c8e6ff");
+        auto child = i == 2 ? ui.imageView("flag", true) : ui.label("name", true);
+        if (i == 2)
+            child->setImage("img/green.png");
+        else
+            child->setText(i == 0 ? "row 0" : "a changed text");
+        child->place({.left = 36, .top = 12, .width = 150});
+        row->add(child);
+        row->on(fw::Event::Click, [this, i] { tapped.push_back(100 + i); });
+        rows.push_back(row);
+    }
+    table->setRows(rows);
+    shot = grab();
+
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(widget(rows[i]), rowWidgets[i]) << i;
+    EXPECT_EQ(widget(rows[0]->children()[0]), labelWidgets[0]);
+    EXPECT_EQ(widget(rows[1]->children()[0]), labelWidgets[1]);
+    EXPECT_NE(widget(rows[2]->children()[0]), labelWidgets[2]) << "a picture took a label's widget";
+    EXPECT_EQ(rowWidgets[2]->findChildren<QWidget*>().size(), 1u) << "the old label stayed";
+    // The kept widgets draw the new rows: their colour, their texts, the picture.
+    EXPECT_TRUE(
+        near(shot.pixelColor(area(rows[0]).topLeft() + QPoint(4, 4)), QColor(0xc8, 0xe6, 0xff)));
+    EXPECT_EQ(ink(shot, rows[0]->children()[0]), inkBefore[0]);
+    EXPECT_GT(ink(shot, rows[1]->children()[0]), inkBefore[1] + 20);
+    EXPECT_GT(countNear(shot, area(rows[2]->children()[0]), kGreen, 8), 0);
+    // A tap on a kept widget reaches the new row.
+    clickAt(pointIn(rows[1]));
+    EXPECT_EQ(tapped, std::vector<int>{101});
+}
+
 }  // namespace
 }  // namespace quenlio::testing
