@@ -2,11 +2,14 @@
 """A history of any length: the time from a tap on the history's refresh control to its rows,
 for a history of 100 MiB, against the floor of `curl` fetching the same answer to /dev/null.
 
-    python3 bench/history_tail.py --app build/release/app/quenlio [--mib 100] [--rounds 10]
+    python3 bench/history_tail.py --app build/release/app/quenlio [--mib 100] [--rounds 10] \
+        [--qt-floor build/release/bench/qnam_floor]
 
 Starts a sandbox of its own in this process, whose BTC history answers with a text of the given
 size (a header and lines as the exchange writes them), logs the app in through its automation
-driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round.
+driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round
+(and with --qt-floor, one fetch by bench/qnam_floor.cpp: Qt's network stack alone, timed from here
+as curl is, its process start included).
 Also prints the app's peak resident memory (VmHWM) after the rounds, against the same app that
 showed a history of 64 KiB, to show that memory does not follow the history's length."""
 
@@ -97,6 +100,16 @@ def curl_fetch(box):
     return time.perf_counter() - start
 
 
+def qt_floor_fetch(box, binary, size):
+    command = [binary, "download", box.servers["exchange"].base_url + PATH, box.certs.ca]
+    start = time.perf_counter()
+    done = subprocess.run(command, capture_output=True, text=True)
+    elapsed = time.perf_counter() - start
+    if done.returncode != 0 or not done.stdout.startswith(f"downloaded {size} bytes"):
+        sys.exit(f"the Qt floor did not read the history: {done.stderr.strip() or done.stdout!r}")
+    return elapsed
+
+
 def logged_in_app(box, binary, data_dir):
     app = App(ready=box.info(), binary=binary, data_dir=data_dir)
     app.set_up_profile(box.info()["activationKeys"]["full"]["key"], PIN)
@@ -110,6 +123,7 @@ def main():
     parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
     parser.add_argument("--mib", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--qt-floor", help="also time this qnam_floor (bench/qnam_floor.cpp)")
     args = parser.parse_args()
     big = history_text(args.mib << 20)
     small = history_text(64 << 10)
@@ -121,19 +135,26 @@ def main():
         serve(box, big)
         with logged_in_app(box, args.app, os.path.join(state, "big")) as app:
             expected = rows_of(app)
-            apps, curls = [], []
+            apps, curls, qt_floors = [], [], []
             for _ in range(args.rounds):
                 elapsed, rows = app_refresh(app)
                 if rows != expected or len(rows) != 13:
                     sys.exit("the app did not show the history's last rows")
                 apps.append(elapsed)
                 curls.append(curl_fetch(box))
+                if args.qt_floor:
+                    qt_floors.append(qt_floor_fetch(box, args.qt_floor, len(big)))
             big_rss = peak_rss_kib(app.process.pid)
     app_ms, curl_ms = statistics.median(apps) * 1000, statistics.median(curls) * 1000
     print(f"history: {len(big) / (1 << 20):.0f} MiB, rounds: {args.rounds}")
     print(f"app, refresh tap to rows (median): {app_ms:.0f} ms")
     print(f"curl to /dev/null (median, floor):  {curl_ms:.0f} ms")
     print(f"ratio app / curl: {app_ms / curl_ms:.2f}")
+    if qt_floors:
+        qt_ms = statistics.median(qt_floors) * 1000
+        print(f"Qt floor, QNAM alone (median):     {qt_ms:.0f} ms")
+        print(f"ratio app / Qt floor: {app_ms / qt_ms:.2f}")
+        print(f"ratio Qt floor / curl: {qt_ms / curl_ms:.2f}")
     print(f"peak RSS: {big_rss / 1024:.1f} MiB with the {args.mib} MiB history, "
           f"{small_rss / 1024:.1f} MiB with a 64 KiB one")  # fmt: skip
 
