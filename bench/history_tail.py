@@ -8,13 +8,14 @@ for a history of 100 MiB, against the floor of `curl` fetching the same answer t
 Starts a sandbox of its own in this process, whose BTC history answers with a text of the given
 size (a header and lines as the exchange writes them), logs the app in through its automation
 driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round
-(and with --qt-floor, one fetch by bench/qnam_floor.cpp: Qt's network stack alone, timed from here
-as curl is, its process start included).
+(and with --qt-floor, one fetch by bench/qnam_floor.cpp: Qt's network stack alone, as it times
+itself from its request to the answer's end).
 Also prints the app's peak resident memory (VmHWM) after the rounds, against the same app that
 showed a history of 64 KiB, to show that memory does not follow the history's length."""
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -101,13 +102,15 @@ def curl_fetch(box):
 
 
 def qt_floor_fetch(box, binary, size):
+    """The same answer through QNetworkAccessManager alone (bench/qnam_floor.cpp); returns the
+    time it printed, from its request to the answer's end, in its own running process as the
+    app's refresh is."""
     command = [binary, "download", box.servers["exchange"].base_url + PATH, box.certs.ca]
-    start = time.perf_counter()
     done = subprocess.run(command, capture_output=True, text=True)
-    elapsed = time.perf_counter() - start
-    if done.returncode != 0 or not done.stdout.startswith(f"downloaded {size} bytes"):
+    took = re.search(rf"downloaded {size} bytes in ([0-9.]+) ms", done.stdout)
+    if done.returncode != 0 or not took:
         sys.exit(f"the Qt floor did not read the history: {done.stderr.strip() or done.stdout!r}")
-    return elapsed
+    return float(took.group(1)) / 1000
 
 
 def logged_in_app(box, binary, data_dir):

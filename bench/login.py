@@ -10,14 +10,15 @@ then starts the app again on that data folder, waits for its login view and a se
 person typing the PIN), and times typing the PIN, tapping Login and settling (the automation driver's `settle`: no request in flight) —
 interleaved with the minimal client (Python's http.client, one kept-alive TLS connection, the
 requests the app made, each signed again with a nonce of its own key). With --qt-floor, each round
-also runs bench/qnam_floor.cpp on the same paths: Qt's network stack alone, one kept-alive
-connection, its own time from the first send to the last answer."""
+also sends those requests, signed again, through bench/qnam_floor.cpp: Qt's network stack alone,
+one kept-alive connection, its own time from the first send to the last answer."""
 
 import argparse
 import base64
 import hashlib
 import hmac
 import http.client
+import json
 import os
 import re
 import ssl
@@ -44,43 +45,51 @@ def form(fields):
     return "&".join(f"{k}={quote(v, safe=UNRESERVED)}" for k, v in fields).encode("ascii")
 
 
-class MinimalClient:
-    """The requests the app sent, sent again on one new connection with a key of our own."""
-
-    def __init__(self, box, requests, session):
-        self.box, self.requests, self.session = box, requests, session
-
-    def run(self):
-        base = urlsplit(self.box.servers["exchange"].base_url)
-        start = time.perf_counter()
-        context = ssl.create_default_context(cafile=self.box.certs.ca)
-        connection = http.client.HTTPSConnection(base.hostname, base.port, context=context)
-        for request in self.requests:
-            fields = list(parse_qsl(request["body"], keep_blank_values=True))
-            headers = {"Content-Type": "application/x-www-form-urlencoded; charset=UTF-8"}
-            if "Rest-Key" in request["headers"]:
-                self.session.nonce += 1
-                fields = [(k, str(self.session.nonce) if k == "nonce" else v) for k, v in fields]
-                body = form(fields)
-                digest = hmac.new(base64.b64decode(self.session.secret), body, hashlib.sha512)
-                headers["Rest-Key"] = self.session.key
-                headers["Rest-Sign"] = base64.b64encode(digest.digest()).decode("ascii")
-            else:
-                body = form(fields)
-            connection.request(request["method"], request["path"], body, headers)
-            answer = connection.getresponse()
-            answer.read()
-            if answer.status != 200:
-                sys.exit(f"the minimal client got {answer.status} for {request['path']}")
-        connection.close()
-        return time.perf_counter() - start
+def resent(requests, session):
+    """The requests the app sent, each signed again with a nonce of our own key:
+    (method, path, body, headers)."""
+    out = []
+    for request in requests:
+        fields = list(parse_qsl(request["body"], keep_blank_values=True))
+        headers = {"Content-Type": "application/x-www-form-urlencoded; charset=UTF-8"}
+        if "Rest-Key" in request["headers"]:
+            session.nonce += 1
+            fields = [(k, str(session.nonce) if k == "nonce" else v) for k, v in fields]
+            body = form(fields)
+            digest = hmac.new(base64.b64decode(session.secret), body, hashlib.sha512)
+            headers["Rest-Key"] = session.key
+            headers["Rest-Sign"] = base64.b64encode(digest.digest()).decode("ascii")
+        else:
+            body = form(fields)
+        out.append((request["method"], request["path"], body, headers))
+    return out
 
 
-def qt_floor_requests(box, binary, requests):
-    """The same paths through QNetworkAccessManager alone; returns the time it printed."""
+def minimal_client(box, requests):
+    """Sends the requests on one new connection; returns the seconds it took."""
+    base = urlsplit(box.servers["exchange"].base_url)
+    start = time.perf_counter()
+    context = ssl.create_default_context(cafile=box.certs.ca)
+    connection = http.client.HTTPSConnection(base.hostname, base.port, context=context)
+    for method, path, body, headers in requests:
+        connection.request(method, path, body, headers)
+        answer = connection.getresponse()
+        answer.read()
+        if answer.status != 200:
+            sys.exit(f"the minimal client got {answer.status} for {path}")
+    connection.close()
+    return time.perf_counter() - start
+
+
+def qt_floor(box, binary, requests):
+    """The same requests through QNetworkAccessManager alone (bench/qnam_floor.cpp, given them
+    one JSON object a line); returns the time it printed, from its first send to its last answer."""
+    lines = "".join(
+        json.dumps({"method": m, "path": p, "body": b.decode("ascii"), "headers": h}) + "\n"
+        for m, p, b, h in requests
+    )
     command = [binary, "requests", box.servers["exchange"].base_url, box.certs.ca]
-    command += [r["path"] for r in requests]
-    done = subprocess.run(command, capture_output=True, text=True)
+    done = subprocess.run(command, input=lines, capture_output=True, text=True)
     took = re.search(r"requests took ([0-9.]+) ms", done.stdout)
     if done.returncode != 0 or not took:
         sys.exit(f"the Qt floor failed: {done.stderr.strip() or done.stdout!r}")
@@ -127,9 +136,9 @@ def main():
         for _ in range(args.rounds):
             elapsed, seen = app_login(box, args.app, data)
             apps.append(elapsed)
-            floors.append(MinimalClient(box, seen, session).run())
+            floors.append(minimal_client(box, resent(seen, session)))
             if args.qt_floor:
-                qt_floors.append(qt_floor_requests(box, args.qt_floor, seen))
+                qt_floors.append(qt_floor(box, args.qt_floor, resent(seen, session)))
     app_ms, floor_ms = statistics.median(apps) * 1000, statistics.median(floors) * 1000
     print(f"requests of the login: {', '.join(r['path'] for r in seen)}")
     print(f"app, PIN typed to settled (median):   {app_ms:.1f} ms")
