@@ -6,10 +6,12 @@
 
 namespace fw {
 
-QLibrary* loadProgramModule(const QString& name, const QString& buildDir) {
+QLibrary* loadProgramModule(const QString& name) {
     QStringList places;
     if (QCoreApplication::instance()) places << QCoreApplication::applicationDirPath();
-    if (!buildDir.isEmpty()) places << buildDir;
+#ifdef QUENLIO_MODULE_DIR
+    places << QStringLiteral(QUENLIO_MODULE_DIR);
+#endif
     for (const QString& dir : places) {
         auto* library = new QLibrary(QDir(dir).filePath(name));
         if (library->load()) return library;

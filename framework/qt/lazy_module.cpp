@@ -8,14 +8,8 @@ namespace fw::qt {
 
 namespace {
 
-// The module beside the program, else where the build put it.
 QLibrary* module() {
-#ifdef QUENLIO_LAZY_MODULE_DIR
-    const QString buildDir = QStringLiteral(QUENLIO_LAZY_MODULE_DIR);
-#else
-    const QString buildDir;
-#endif
-    static QLibrary* const loaded = loadProgramModule(QStringLiteral("quenlio_lazy"), buildDir);
+    static QLibrary* const loaded = loadProgramModule(QStringLiteral("quenlio_lazy"));
     return loaded;
 }
 

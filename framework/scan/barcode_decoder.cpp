@@ -17,12 +17,7 @@ namespace {
 // ZXing lives in a module of its own, loaded at the first decode so that every start goes without
 // it.
 DecodeLuminanceFn decoder() {
-#ifdef QUENLIO_BARCODE_MODULE_DIR
-    const QString buildDir = QStringLiteral(QUENLIO_BARCODE_MODULE_DIR);
-#else
-    const QString buildDir;
-#endif
-    static QLibrary* const module = loadProgramModule(QStringLiteral("quenlio_barcode"), buildDir);
+    static QLibrary* const module = loadProgramModule(QStringLiteral("quenlio_barcode"));
     // Resolved once: a camera decodes every frame.
     static const DecodeLuminanceFn decode =
         module ? reinterpret_cast<DecodeLuminanceFn>(module->resolve(kDecodeLuminance)) : nullptr;
