@@ -9,9 +9,7 @@ namespace {
 class PinChange : public StartTest {
   protected:
     void SetUp() override {
-        seedProfile("1234");
-        store.set("alice.api", kApiKey);
-        store.set("alice.secret", *store.get("secret"));
+        seedSavedProfile("1234");
         start();
         type("loginPass", "55");
         tap("editNow");

@@ -6,6 +6,12 @@
 
 namespace quenlio::testing {
 
+void StartTest::seedSavedProfile(const std::string& pin) {
+    seedProfile(pin);
+    store.set("alice.api", kApiKey);
+    store.set("alice.secret", *store.get("secret"));
+}
+
 nlohmann::json StartTest::activationAnswer(bool withdraw, bool trade, bool get_info, bool deposit) {
     return {
         {"Rest-Key", kApiKey},

@@ -18,6 +18,8 @@ class StartTest : public LoginFlowTest {
     void pairWith(const nlohmann::json& answer);
     // From an empty store: activation answered, so the PIN setup view is shown.
     void reachPinSetup();
+    // Seeds the active profile under `pin` and alice's saved copy of it; call before start().
+    void seedSavedProfile(const std::string& pin = "1234");
 
     // The view the start window shows under its header; empty when it shows none or several.
     std::string startView();

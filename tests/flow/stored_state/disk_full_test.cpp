@@ -79,9 +79,7 @@ TEST_F(DiskFull, CurrencyChange) {
 class DiskFullPinChange : public DiskFull {
   protected:
     void SetUp() override {
-        seedProfile("1234");
-        store.set("alice.api", kApiKey);
-        store.set("alice.secret", *store.get("secret"));
+        seedSavedProfile("1234");
         startOnDisk();
         tap("editNow");
         type("editPasswordPass", "1234");

@@ -9,11 +9,10 @@ void StoredStateFlow::startOnDisk() {
 }
 
 void StoredStateFlow::logInOnDisk(bool saved, const std::string& pin) {
-    seedProfile(pin);
-    if (saved) {
-        store.set("alice.api", kApiKey);
-        store.set("alice.secret", *store.get("secret"));
-    }
+    if (saved)
+        seedSavedProfile(pin);
+    else
+        seedProfile(pin);
     startOnDisk();
     type("loginPass", pin);
     tap("loginNow");
