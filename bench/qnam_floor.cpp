@@ -18,14 +18,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
 #include <optional>
+#include <stdexcept>
 #include <utility>
+
+#include "framework/net/qt_transport.h"
 
 namespace {
 
@@ -34,15 +36,6 @@ const QByteArray kBody = QByteArrayLiteral("nonce=1");
 void fail(const QString& message) {
     std::fprintf(stderr, "qnam_floor: %s\n", qPrintable(message));
     QCoreApplication::exit(1);
-}
-
-// TLS as the app sets it up: peer verified, TLS 1.2 or later, the extra CA added from its file
-// (which keeps Qt's on-demand lookup of the system's CAs).
-bool appTls(const QString& caFile, QSslConfiguration& tls) {
-    tls = QSslConfiguration::defaultConfiguration();
-    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    return tls.addCaCertificates(caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
 }
 
 QNetworkRequest appRequest(const QUrl& url, const QSslConfiguration& tls) {
@@ -197,8 +190,10 @@ int main(int argc, char** argv) {
     if (!requests && !download) return usage();
 
     QSslConfiguration tls;
-    if (!appTls(args[3], tls)) {
-        std::fprintf(stderr, "qnam_floor: no certificate read from %s\n", qPrintable(args[3]));
+    try {
+        tls = fw::verifyingTls(args[3].toStdString());  // the app's own TLS set-up
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "qnam_floor: %s\n", e.what());
         return 1;
     }
     QNetworkAccessManager manager;

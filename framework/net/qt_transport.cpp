@@ -29,11 +29,13 @@ const char* const kBadAddress = "The address is not a valid http or https addres
 // What Qt may hold of an answer whose tail alone is kept, before the event loop has taken it.
 constexpr qint64 kTailReadBuffer = 1 << 20;
 
-// Certificate and host-name verification always on. The extra CAs are added from their file: that
-// way Qt keeps looking the system's CAs up as a chain needs them. A list set or added in code
-// would end that lookup, so the whole system list would have to go in with it, and Qt puts the
-// list into a new certificate store at every connection (milliseconds for some 140 CAs).
-QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
+}  // namespace
+
+// The extra CAs are added from their file: that way Qt keeps looking the system's CAs up as a
+// chain needs them. A list set or added in code would end that lookup, so the whole system list
+// would have to go in with it, and Qt puts the list into a new certificate store at every
+// connection (milliseconds for some 140 CAs).
+QSslConfiguration verifyingTls(const std::string& extraCaFile) {
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     tls.setProtocol(QSsl::TlsV1_2OrLater);
@@ -44,6 +46,8 @@ QSslConfiguration verifyingConfiguration(const std::string& extraCaFile) {
                                  "\" holds no readable certificate.");
     return tls;
 }
+
+namespace {
 
 // A request body that reads once and never rewinds. When a connection breaks before the answer,
 // Qt quietly sends the request again on a new one, rewinding the body first; a body that will not
@@ -112,7 +116,7 @@ struct QtTransport::Impl {
     int queuedFailures = 0;
 
     Impl(const std::string& caFile, std::int64_t max) : maxAnswer(max) {
-        if (!caFile.empty()) tls = verifyingConfiguration(caFile);
+        if (!caFile.empty()) tls = verifyingTls(caFile);
     }
 
     ~Impl() {
@@ -126,7 +130,7 @@ struct QtTransport::Impl {
 
     QNetworkRequest prepare(const QUrl& url, const Headers& headers) {
         QNetworkRequest req(url);
-        if (!tls) tls = verifyingConfiguration({});
+        if (!tls) tls = verifyingTls({});
         req.setSslConfiguration(*tls);
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSslConfiguration>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,6 +14,11 @@ namespace fw {
 // handed back as they are; an answer larger than the limit, or with more header than
 // kMaxHeaderBytes, is cut off as a failure; every request goes out once. Needs a
 // running Qt event loop on the thread that uses it.
+// The TLS set-up of every request: peer and host name verified, TLS 1.2 or later, the CAs of
+// `extraCaFile` (when set) trusted besides the system's. Throws std::runtime_error when the file
+// holds no readable certificate.
+QSslConfiguration verifyingTls(const std::string& extraCaFile);
+
 class QtTransport final : public HttpTransport {
   public:
     static constexpr std::int64_t kDefaultMaxAnswerBytes = 8 * 1024 * 1024;
