@@ -164,31 +164,34 @@ struct QtRenderer::Impl {
     // siblings and they must be stacked again.
     qt::ViewWidget* visit(const ViewPtr& v, QWidget* container, const QRect& geometry,
                           bool* placed = nullptr) {
-        qt::ViewWidget* widget = nullptr;
-        {
-            Entry& entry = entries[v.get()];
-            if (entry.widget && entry.view.lock() != v) drop(entry.widget);
-            if (!entry.widget) {
-                entry.view = v;
-                entry.widget = create(v, container);
-                entry.widget->setGeometry(geometry);
-                entry.widget->show();
-                if (placed) *placed = true;
-            } else if (entry.widget->parentWidget() != container) {
-                entry.widget->setParent(container);
-                entry.widget->show();
-                if (placed) *placed = true;
-            }
-            entry.visited = true;
-            widget = entry.widget;
+        // Stays valid while the children are visited: the map keeps its elements in place, and
+        // adopt() erases only entries of views gone, never that of a view being drawn.
+        Entry& entry = entries[v.get()];
+        if (entry.widget && entry.view.lock() != v) {
+            drop(entry.widget);
+            entry = Entry{};  // all it held was of a view gone from this address
         }
+        if (!entry.widget) {
+            entry.view = v;
+            entry.widget = create(v, container);
+            entry.widget->setGeometry(geometry);
+            entry.widget->show();
+            if (placed) *placed = true;
+        } else if (entry.widget->parentWidget() != container) {
+            entry.widget->setParent(container);
+            entry.widget->show();
+            if (placed) *placed = true;
+        }
+        entry.visited = true;
+        qt::ViewWidget* widget = entry.widget;
         if (widget->geometry() != geometry) widget->setGeometry(geometry);
         if (v->kind() == ViewKind::WebView)
             static_cast<qt::WebWidget*>(widget)->sync(*v, webState(*v).generation);
         else
             widget->sync(*v);
 
-        if (v->kind() == ViewKind::TableView) layoutRows(v, static_cast<qt::TableWidget*>(widget));
+        if (v->kind() == ViewKind::TableView)
+            layoutRows(v, static_cast<qt::TableWidget*>(widget), entry.rows);
 
         std::vector<std::pair<int, QWidget*>> children;
         std::vector<const View*> childKeys;
@@ -205,15 +208,15 @@ struct QtRenderer::Impl {
         for (const auto& [z, w] : children) order.push_back(w);
         if (childPlaced) widget->stacking.clear();
         restack(widget->stacking, std::move(order));
-        Entry& entry = entries[v.get()];
         if (entry.children != childKeys) entry.children = std::move(childKeys);
         return widget;
     }
 
-    void layoutRows(const ViewPtr& table, qt::TableWidget* widget) {
+    // `previous`: the rows the table's widget last laid out, kept in its entry.
+    void layoutRows(const ViewPtr& table, qt::TableWidget* widget,
+                    std::vector<const View*>& previous) {
         std::vector<const View*> rowKeys;
         for (const ViewPtr& row : table->rows()) rowKeys.push_back(row.get());
-        std::vector<const View*>& previous = entries[table.get()].rows;
         if (previous != rowKeys) {
             for (std::size_t i = 0; i < rowKeys.size() && i < previous.size(); ++i)
                 adopt(previous[i], table->rows()[i]);
