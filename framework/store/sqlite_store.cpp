@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace fw {
 
@@ -248,6 +249,22 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
         // A failed commit may have rolled back already.
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
+    }
+}
+
+// The first commit of a run on this connection makes the write-ahead log (closing the store had
+// removed it), syncs its header, syncs the folder and then syncs its frames: three syncs, one of
+// a new file, where every later commit pays one. Writing the schema version back unchanged (one
+// frame, the header page) pays them here, while the app waits for its user, so that the first
+// nonce of a login is on disk after one sync. A failure is left for the next real write to meet
+// and report.
+void SqliteStore::prepareForWrites() {
+    if (logStarted_ || depth_ > 0) return;
+    logStarted_ = true;
+    try {
+        const int version = pragmaInt(db_, "PRAGMA user_version");
+        exec(db_, ("PRAGMA user_version=" + std::to_string(version)).c_str());
+    } catch (const StoreError&) {
     }
 }
 
