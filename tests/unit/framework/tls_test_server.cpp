@@ -15,10 +15,10 @@ QByteArray readFile(const std::string& path) {
 }
 
 QByteArray response(int status, const QByteArray& reason, const QByteArray& body,
-                    const QByteArray& extraHeaders = {}) {
+                    const QByteArray& extraHeaders = {}, bool close = true) {
     return "HTTP/1.1 " + QByteArray::number(status) + " " + reason +
-           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" +
-           extraHeaders + "\r\n" + body;
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n" +
+           (close ? "Connection: close\r\n" : "") + extraHeaders + "\r\n" + body;
 }
 
 // Content-Length of a request head, 0 when there is none.
@@ -43,7 +43,12 @@ std::string TlsTestServer::url(const std::string& path) const {
     return "https://127.0.0.1:" + std::to_string(serverPort()) + path;
 }
 
+void TlsTestServer::closeConnections() {
+    for (QSslSocket* socket : findChildren<QSslSocket*>()) socket->abort();
+}
+
 void TlsTestServer::incomingConnection(qintptr descriptor) {
+    ++connections_;
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
@@ -78,6 +83,10 @@ void TlsTestServer::answer(QSslSocket* socket, const QByteArray& request) {
     if (path == "/hang") return;
     if (path == "/drop") {
         socket->abort();
+        return;
+    }
+    if (path == "/kept") {
+        socket->write(response(200, "OK", "kept", {}, false));
         return;
     }
     if (path == "/big-stream") {

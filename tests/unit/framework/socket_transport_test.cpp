@@ -1,4 +1,4 @@
-#include "framework/net/qt_transport.h"
+#include "framework/net/socket_transport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ struct Call {
 };
 
 // Runs one request through an HttpClient, as the app does, and waits for its outcome.
-Outcome fetch(QtTransport& transport, const Call& call) {
+Outcome fetch(SocketTransport& transport, const Call& call) {
     auto out = std::make_shared<Outcome>();
     auto client = std::make_shared<HttpClient>(transport);
     client->onLoad([out](HttpClient& c) { *out = {true, true, c.status(), c.responseText()}; });
@@ -74,13 +74,13 @@ int countHeader(const std::string& head, std::string name) {
     return n;
 }
 
-class QtTransportTest : public ::testing::Test {
+class SocketTransportTest : public ::testing::Test {
   protected:
     TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
-    QtTransport transport{testCertificates().caFile};
+    SocketTransport transport{testCertificates().caFile};
 };
 
-TEST_F(QtTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed) {
+TEST_F(SocketTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed) {
     const struct {
         std::string path;
         int status;
@@ -96,7 +96,7 @@ TEST_F(QtTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed) {
     ASSERT_EQ(server.requests().size(), 3u) << "the 302 was followed";
 }
 
-TEST_F(QtTransportTest, BodyAndHeadersArriveExactlyAsSet) {
+TEST_F(SocketTransportTest, BodyAndHeadersArriveExactlyAsSet) {
     const std::string body = std::string("nonce=17&amount=0.5&note=a+b%26c&raw=\xff\x00z", 40);
     const Outcome out =
         fetch(transport, {.method = "POST",
@@ -120,9 +120,8 @@ TEST_F(QtTransportTest, BodyAndHeadersArriveExactlyAsSet) {
     EXPECT_EQ(countHeader(head, "Cookie"), 0) << head;
 }
 
-TEST_F(QtTransportTest, RequestsWithoutBodySendAnEmptyOne) {
-    // A lookup sends a content type with its GET, and an empty body: only a body keeps Qt from
-    // sending the request again.
+TEST_F(SocketTransportTest, RequestsWithoutBodySendAnEmptyOne) {
+    // A lookup sends a content type with its GET, and an empty body announced as such.
     const Outcome get =
         fetch(transport, {.url = server.url("/echo"), .headers = {{"Content-Type", "text/html"}}});
     ASSERT_TRUE(get.loaded);
@@ -141,9 +140,9 @@ TEST_F(QtTransportTest, RequestsWithoutBodySendAnEmptyOne) {
     EXPECT_EQ(countHeader(postHead, "Content-Type"), 0) << postHead;
 }
 
-TEST_F(QtTransportTest, NoHttpStatusIsAFailureWithQtsDescription) {
+TEST_F(SocketTransportTest, FailuresBelowHttpSayWhatFailed) {
     TlsTestServer wrongHost{testCertificates().wrongHostCert, testCertificates().wrongHostKey};
-    QtTransport distrusting{testCertificates().otherCaFile};
+    SocketTransport distrusting{testCertificates().otherCaFile};
     quint16 closedPort = 0;
     {
         QTcpServer probe;
@@ -152,28 +151,28 @@ TEST_F(QtTransportTest, NoHttpStatusIsAFailureWithQtsDescription) {
     }
     const struct {
         const char* name;
-        QtTransport& transport;
+        SocketTransport& transport;
         std::string url;
+        std::string description;
     } cases[] = {
-        {"certificate from an untrusted CA", distrusting, server.url("/ok")},
-        {"certificate for another host name", transport, wrongHost.url("/ok")},
-        {"connection refused", transport,
-         "https://127.0.0.1:" + std::to_string(closedPort) + "/ok"},
+        {"certificate from an untrusted CA", distrusting, server.url("/ok"),
+         "The server's certificate is not trusted: unable to get local issuer certificate."},
+        {"certificate for another host name", transport, wrongHost.url("/ok"),
+         "The server's certificate is not trusted: IP address mismatch."},
+        {"connection refused", transport, "https://127.0.0.1:" + std::to_string(closedPort) + "/ok",
+         "The connection was refused."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const Outcome out = fetch(c.transport, {.url = c.url});
         EXPECT_FALSE(out.loaded);
-        EXPECT_FALSE(out.text.empty());
+        EXPECT_EQ(out.text, c.description);
     }
     EXPECT_TRUE(server.requests().empty()) << "a request went to an unverified server";
     EXPECT_TRUE(wrongHost.requests().empty()) << "a request went to an unverified server";
 }
 
-TEST_F(QtTransportTest, TimeOutCountsFromTheStart) {
-    // The first request waits for the system CA list being read at start (seconds under the
-    // sanitizers); the time-out is the request's own.
-    ASSERT_TRUE(fetch(transport, {.url = server.url("/ok")}).loaded);
+TEST_F(SocketTransportTest, TimeOutCountsFromTheStart) {
     QElapsedTimer clock;
     clock.start();
     const Outcome out = fetch(transport, {.url = server.url("/hang"), .timeoutMs = 300});
@@ -183,15 +182,15 @@ TEST_F(QtTransportTest, TimeOutCountsFromTheStart) {
     EXPECT_LT(clock.elapsed(), 3000);
 }
 
-TEST_F(QtTransportTest, AnswerOverTheLimitIsAFailure) {
-    QtTransport small{testCertificates().caFile, 4000};
+TEST_F(SocketTransportTest, AnswerOverTheLimitIsAFailure) {
+    SocketTransport small{testCertificates().caFile, 4000};
     for (const char* path : {"/big", "/big-stream"}) {
         SCOPED_TRACE(path);
         const Outcome out = fetch(small, {.url = server.url(path)});
         EXPECT_FALSE(out.loaded);
         EXPECT_EQ(out.text, "The answer is too large.");
     }
-    QtTransport exact{testCertificates().caFile, 4096};
+    SocketTransport exact{testCertificates().caFile, 4096};
     EXPECT_TRUE(fetch(exact, {.url = server.url("/big-stream")}).loaded);
 }
 
@@ -211,8 +210,8 @@ class LastBytes final : public AnswerTail {
     std::string kept_;
 };
 
-TEST_F(QtTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
-    QtTransport small{testCertificates().caFile, 4000};
+TEST_F(SocketTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
+    SocketTransport small{testCertificates().caFile, 4000};
     for (const char* path : {"/big", "/big-stream"}) {
         SCOPED_TRACE(path);
         const Outcome kept =
@@ -225,7 +224,7 @@ TEST_F(QtTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
     }
 }
 
-TEST_F(QtTransportTest, EveryRequestGoesOutOnceWhenTheConnectionDrops) {
+TEST_F(SocketTransportTest, EveryRequestGoesOutOnceWhenTheConnectionDrops) {
     for (const char* method : {"GET", "POST"}) {
         SCOPED_TRACE(method);
         const std::size_t before = server.requests().size();
@@ -237,7 +236,7 @@ TEST_F(QtTransportTest, EveryRequestGoesOutOnceWhenTheConnectionDrops) {
     }
 }
 
-TEST_F(QtTransportTest, HeaderOverTheLimitIsAFailure) {
+TEST_F(SocketTransportTest, HeaderOverTheLimitIsAFailure) {
     for (const char* path : {"/long-header", "/many-headers"}) {
         SCOPED_TRACE(path);
         const Outcome out = fetch(transport, {.url = server.url(path)});
@@ -246,7 +245,7 @@ TEST_F(QtTransportTest, HeaderOverTheLimitIsAFailure) {
     }
 }
 
-TEST_F(QtTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
+TEST_F(SocketTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
     // {"error":"Clé"} in ISO-8859-1, declared so.
     const Outcome out =
         fetch(transport,
@@ -256,15 +255,38 @@ TEST_F(QtTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
     EXPECT_EQ(out.text, "{\"error\":\"Cl\xc3\xa9\"}");
 }
 
-TEST_F(QtTransportTest, AnAddressThatIsNotHttpFailsLater) {
+TEST_F(SocketTransportTest, AnAddressThatIsNotHttpFailsLater) {
     for (const char* url : {"", "ftp://127.0.0.1/x", "https://", "not a url"}) {
         SCOPED_TRACE(url);
         EXPECT_FALSE(fetch(transport, {.url = url}).loaded);
     }
 }
 
-TEST(QtTransportSetup, UnreadableCaFileIsRefused) {
-    EXPECT_THROW(QtTransport("/nonexistent/ca.pem"), std::runtime_error);
+TEST_F(SocketTransportTest, AnIdleConnectionCarriesTheNextRequestUnlessTheServerClosedIt) {
+    ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
+    ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
+    EXPECT_EQ(server.connections(), 1);
+    // Closed by the server while idle: the next request goes on a new connection, and reaches it.
+    server.closeConnections();
+    const Outcome after = fetch(transport, {.url = server.url("/kept")});
+    EXPECT_TRUE(after.loaded) << after.text;
+    EXPECT_EQ(server.connections(), 2);
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(SocketTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
+    for (const char* value : {"key\r\nX-Injected: 1", "key\nX-Injected: 1"}) {
+        SCOPED_TRACE(value);
+        const Outcome out =
+            fetch(transport, {.url = server.url("/echo"), .headers = {{"Rest-Key", value}}});
+        EXPECT_FALSE(out.loaded);
+        EXPECT_EQ(out.text, "The request has a header that cannot be sent.");
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(SocketTransportSetup, UnreadableCaFileIsRefused) {
+    EXPECT_THROW(SocketTransport("/nonexistent/ca.pem"), std::runtime_error);
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "framework/net/tls_context.h"
+
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace fw {
+
+TlsContext::TlsContext(const std::string& extraCaFile) : ctx_(SSL_CTX_new(TLS_client_method())) {
+    if (!ctx_) throw std::runtime_error("TLS cannot be set up.");
+    SSL_CTX_set_min_proto_version(ctx_, TLS1_2_VERSION);
+    SSL_CTX_set_verify(ctx_, SSL_VERIFY_PEER, nullptr);
+    // Writes may stop part-way on a full socket and go on from a moved buffer; a peer that
+    // closes without TLS's closing alert ends the stream like one that sends it (answers are
+    // framed by their length, so a cut is still seen as one).
+    SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+    SSL_CTX_set_options(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
+    // The system's CAs are looked up in its folder by subject as a chain needs them, not read
+    // up front (the bundle file would put some 140 of them into memory at the first request).
+    const char* folder = std::getenv(X509_get_default_cert_dir_env());
+    SSL_CTX_load_verify_dir(ctx_, folder ? folder : X509_get_default_cert_dir());
+    if (const char* file = std::getenv(X509_get_default_cert_file_env()))
+        SSL_CTX_load_verify_file(ctx_, file);
+    if (!extraCaFile.empty() &&
+        SSL_CTX_load_verify_locations(ctx_, extraCaFile.c_str(), nullptr) != 1) {
+        ERR_clear_error();
+        SSL_CTX_free(ctx_);
+        throw std::runtime_error("The CA file \"" + extraCaFile +
+                                 "\" holds no readable certificate.");
+    }
+    ERR_clear_error();
+}
+
+TlsContext::~TlsContext() {
+    SSL_CTX_free(ctx_);
+}
+
+}  // namespace fw
