@@ -78,10 +78,11 @@ std::optional<std::string> requestHead(std::string_view method, std::string_view
         }
     }
     std::string head;
-    head.append(method).append(" ").append(target).append(" HTTP/1.1\r\nHost: ").append(host);
-    head.append("\r\n");
-    for (const auto& [name, value] : fields)
+    head.append(method).append(" ").append(target).append(" HTTP/1.1\r\n");
+    head.append("Host: ").append(host).append("\r\n");
+    for (const auto& [name, value] : fields) {
         head.append(name).append(": ").append(value).append("\r\n");
+    }
     head.append("Content-Length: ").append(std::to_string(bodyLength)).append("\r\n\r\n");
     return head;
 }
