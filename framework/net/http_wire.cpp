@@ -68,9 +68,8 @@ std::optional<std::string> requestHead(std::string_view method, std::string_view
             sameName(name, "Transfer-Encoding") || sameName(name, "Connection")) {
             continue;
         }
-        const auto same = std::find_if(fields.begin(), fields.end(), [&](const auto& field) {
-            return sameName(field.first, name);
-        });
+        auto same = fields.begin();
+        while (same != fields.end() && !sameName(same->first, name)) ++same;
         if (same == fields.end()) {
             fields.emplace_back(name, value);
         } else {
