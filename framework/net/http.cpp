@@ -17,9 +17,13 @@ void HttpClient::setRequestHeader(std::string name, std::string value) {
     request_.headers.emplace_back(std::move(name), std::move(value));
 }
 
-void HttpClient::send() { start(std::nullopt); }
+void HttpClient::send() {
+    start(std::nullopt);
+}
 
-void HttpClient::send(std::string body) { start(std::move(body)); }
+void HttpClient::send(std::string body) {
+    start(std::move(body));
+}
 
 void HttpClient::start(std::optional<std::string> body) {
     request_.body = std::move(body);

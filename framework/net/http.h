@@ -15,7 +15,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Keeps, while an answer streams in, only the part of it that its reader needs (the end of a
 // history of any length). An answer given one is bounded by what it keeps, not by its length.
 class AnswerTail {
-public:
+  public:
     virtual ~AnswerTail() = default;
     virtual void append(std::string_view bytes) = 0;
     virtual std::size_t kept() const = 0;
@@ -40,7 +40,7 @@ struct HttpResponse {
 
 // Moves requests over the wire. Exactly one of the two callbacks runs, once, on the event thread.
 class HttpTransport {
-public:
+  public:
     virtual ~HttpTransport() = default;
     virtual void send(const HttpRequest& request, std::function<void(HttpResponse)> onDone,
                       std::function<void(std::string description)> onFailure) = 0;
@@ -51,7 +51,7 @@ public:
 // One object per request, in the shape phone frameworks give their apps: open, headers, send,
 // time-out, completion and failure callbacks, ready state, status and response text.
 class HttpClient : public std::enable_shared_from_this<HttpClient> {
-public:
+  public:
     enum ReadyState { Unsent = 0, Opened = 1, Loading = 3, Done = 4 };
 
     explicit HttpClient(HttpTransport& transport) : transport_(transport) {}
@@ -61,7 +61,9 @@ public:
     // Completion: the request finished with any HTTP status.
     void onLoad(std::function<void(HttpClient&)> cb) { onLoad_ = std::move(cb); }
     // Transport failure or time-out, with the failure's description.
-    void onError(std::function<void(HttpClient&, const std::string&)> cb) { onError_ = std::move(cb); }
+    void onError(std::function<void(HttpClient&, const std::string&)> cb) {
+        onError_ = std::move(cb);
+    }
 
     // The response text becomes what `tail` keeps of the answer as it arrives.
     void keepTail(std::shared_ptr<AnswerTail> tail) { request_.tail = std::move(tail); }
@@ -76,7 +78,7 @@ public:
     const std::string& responseText() const { return responseText_; }
     const HttpRequest& request() const { return request_; }
 
-private:
+  private:
     void start(std::optional<std::string> body);
 
     HttpTransport& transport_;

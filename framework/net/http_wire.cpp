@@ -153,7 +153,7 @@ AnswerReader::Progress AnswerReader::feed(std::string_view bytes, const BodySink
                     lineRoom_ = maxHeadBytes_;
                     line_.clear();
                 } else if (bytes[0] == '\r' && line_.empty()) {
-                    line_ = "\r";
+                    line_.push_back('\r');
                 } else {
                     return fail(Fault::Malformed);
                 }

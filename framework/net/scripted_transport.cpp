@@ -9,7 +9,9 @@ void ScriptedTransport::send(const HttpRequest& request, std::function<void(Http
     exchanges_.push_back({request, std::move(onDone), std::move(onFailure), false});
 }
 
-int ScriptedTransport::inFlight() const { return static_cast<int>(waiting().size()); }
+int ScriptedTransport::inFlight() const {
+    return static_cast<int>(waiting().size());
+}
 
 std::vector<std::size_t> ScriptedTransport::waiting() const {
     std::vector<std::size_t> out;

@@ -11,7 +11,7 @@ namespace fw {
 // A transport for tests: every request waits until the test answers it (status and body,
 // a failure, or never).
 class ScriptedTransport final : public HttpTransport {
-public:
+  public:
     struct Exchange {
         HttpRequest request;
         std::function<void(HttpResponse)> onDone;
@@ -33,13 +33,15 @@ public:
 
     // Answers a waiting request (default: the oldest one still waiting).
     void respond(std::size_t index, int status, std::string body);
-    void respond(int status, std::string body) { respond(oldestWaiting(), status, std::move(body)); }
+    void respond(int status, std::string body) {
+        respond(oldestWaiting(), status, std::move(body));
+    }
     // The same with a Content-Type (which declares the body's charset).
     void respond(std::size_t index, HttpResponse response);
     void fail(std::size_t index, std::string description);
     void fail(std::string description) { fail(oldestWaiting(), std::move(description)); }
 
-private:
+  private:
     std::size_t oldestWaiting() const;
     Exchange& open(std::size_t index);
 

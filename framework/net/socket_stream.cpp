@@ -332,8 +332,19 @@ SocketStream::Result SocketStream::read(char* into, std::size_t most) {
     return ioFailure(socketError(errno));
 }
 
-bool SocketStream::reusable() const {
-    if (phase_ != Phase::Open || fd_ < 0 || (ssl_ && SSL_pending(ssl_) > 0)) return false;
+bool SocketStream::reusable() {
+    if (phase_ != Phase::Open || fd_ < 0) return false;
+    if (ssl_) {
+        // TLS handshake messages may follow the handshake (session tickets): taken in here, they
+        // leave the stream as it was. Application data or the peer's close unfit it.
+        ERR_clear_error();
+        char byte;
+        std::size_t got = 0;
+        const int peeked = SSL_peek_ex(ssl_, &byte, 1, &got);
+        const bool quiet = peeked != 1 && SSL_get_error(ssl_, peeked) == SSL_ERROR_WANT_READ;
+        ERR_clear_error();
+        if (!quiet) return false;
+    }
     // Anything waiting on an idle connection (the peer's close, or bytes no request asked for)
     // unfits it.
     char probe;

@@ -47,7 +47,7 @@ class SocketStream {
     // watching. `wake` may destroy the stream.
     void watch(bool writing, std::function<void()> wake);
     // Idle and fit to carry another request: connected, nothing unread, not closed by the peer.
-    bool reusable() const;
+    bool reusable();
 
   private:
     enum class Phase { Idle, LookingUp, Connecting, Handshaking, Open };

@@ -274,6 +274,44 @@ TEST_F(SocketTransportTest, AnIdleConnectionCarriesTheNextRequestUnlessTheServer
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+TEST_F(SocketTransportTest, RequestsSentAtOnceReachTheServerInTheirOrderOnOneConnection) {
+    // Signed requests are refused when a later nonce arrives first: each request waits for the
+    // answer to the one before it, and then takes its connection.
+    int done = 0;
+    for (int i = 1; i <= 4; ++i) {
+        auto client = std::make_shared<HttpClient>(transport);
+        client->onLoad([&done](HttpClient& c) { done += c.status() == 200; });
+        client->onError([&done](HttpClient&, const std::string&) { done += 100; });
+        client->open("POST", server.url("/kept?" + std::to_string(i)));
+        client->send("nonce=" + std::to_string(i));
+    }
+    ASSERT_TRUE(spinUntil([&] { return done >= 4; }));
+    EXPECT_EQ(done, 4);
+    ASSERT_EQ(server.requests().size(), 4u);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_TRUE(server.requests()[i - 1].startsWith("POST /kept?" + QByteArray::number(i)));
+    EXPECT_EQ(server.connections(), 1);
+}
+
+TEST_F(SocketTransportTest, AnAnswerThatDoesNotComeHoldsTheNextRequestForASecondAtMost) {
+    auto hanging = std::make_shared<HttpClient>(transport);
+    hanging->setTimeout(10'000);
+    hanging->open("GET", server.url("/hang"));
+    hanging->send();
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<int> status;
+    auto next = std::make_shared<HttpClient>(transport);
+    next->onLoad([&status](HttpClient& c) { status = c.status(); });
+    next->open("GET", server.url("/ok"));
+    next->send();
+    ASSERT_TRUE(spinUntil([&] { return status.has_value(); }));
+    EXPECT_EQ(*status, 200);
+    EXPECT_GE(clock.elapsed(), 900);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(transport.inFlight(), 1) << "the hanging request is still waiting";
+}
+
 TEST_F(SocketTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
     for (const char* value : {"key\r\nX-Injected: 1", "key\nX-Injected: 1"}) {
         SCOPED_TRACE(value);

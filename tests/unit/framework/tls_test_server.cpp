@@ -85,7 +85,7 @@ void TlsTestServer::answer(QSslSocket* socket, const QByteArray& request) {
         socket->abort();
         return;
     }
-    if (path == "/kept") {
+    if (path.startsWith("/kept")) {
         socket->write(response(200, "OK", "kept", {}, false));
         return;
     }

@@ -13,7 +13,7 @@ class QSslSocket;
 namespace fw::test {
 
 // A small HTTPS server on 127.0.0.1 for the transport tests, run on the test's own event loop.
-// Paths: /ok (200 "hello"), /kept (200 "kept", the connection left open; every other answer
+// Paths: /ok (200 "hello"), /kept... (200 "kept", the connection left open; every other answer
 // closes it), /error (500 "broken"), /redirect (302 to /ok), /hang (never
 // answers), /echo... (200 with the raw bytes of the request as its body), /big (200 with 4096
 // bytes and a Content-Length), /big-stream (the same with no length, ended by closing), /drop
