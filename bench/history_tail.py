@@ -2,20 +2,16 @@
 """A history of any length: the time from a tap on the history's refresh control to its rows,
 for a history of 100 MiB, against the floor of `curl` fetching the same answer to /dev/null.
 
-    python3 bench/history_tail.py --app build/release/app/quenlio [--mib 100] [--rounds 10] \
-        [--qt-floor build/release/bench/qnam_floor]
+    python3 bench/history_tail.py --app build/release/app/quenlio [--mib 100] [--rounds 10]
 
 Starts a sandbox of its own in this process, whose BTC history answers with a text of the given
 size (a header and lines as the exchange writes them), logs the app in through its automation
-driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round
-(and with --qt-floor, one fetch by bench/qnam_floor.cpp: Qt's network stack alone, as it times
-itself from its request to the answer's end).
+driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round.
 Also prints the app's peak resident memory (VmHWM) after the rounds, against the same app that
 showed a history of 64 KiB, to show that memory does not follow the history's length."""
 
 import argparse
 import os
-import re
 import statistics
 import subprocess
 import sys
@@ -101,18 +97,6 @@ def curl_fetch(box):
     return time.perf_counter() - start
 
 
-def qt_floor_fetch(box, binary, size):
-    """The same answer through QNetworkAccessManager alone (bench/qnam_floor.cpp); returns the
-    time it printed, from its request to the answer's end, in its own running process as the
-    app's refresh is."""
-    command = [binary, "download", box.servers["exchange"].base_url + PATH, box.certs.ca]
-    done = subprocess.run(command, capture_output=True, text=True)
-    took = re.search(rf"downloaded {size} bytes in ([0-9.]+) ms", done.stdout)
-    if done.returncode != 0 or not took:
-        sys.exit(f"the Qt floor did not read the history: {done.stderr.strip() or done.stdout!r}")
-    return float(took.group(1)) / 1000
-
-
 def logged_in_app(box, binary, data_dir):
     app = App(ready=box.info(), binary=binary, data_dir=data_dir)
     app.set_up_profile(box.info()["activationKeys"]["full"]["key"], PIN)
@@ -126,7 +110,6 @@ def main():
     parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
     parser.add_argument("--mib", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=10)
-    parser.add_argument("--qt-floor", help="also time this qnam_floor (bench/qnam_floor.cpp)")
     args = parser.parse_args()
     big = history_text(args.mib << 20)
     small = history_text(64 << 10)
@@ -138,26 +121,19 @@ def main():
         serve(box, big)
         with logged_in_app(box, args.app, os.path.join(state, "big")) as app:
             expected = rows_of(app)
-            apps, curls, qt_floors = [], [], []
+            apps, curls = [], []
             for _ in range(args.rounds):
                 elapsed, rows = app_refresh(app)
                 if rows != expected or len(rows) != 13:
                     sys.exit("the app did not show the history's last rows")
                 apps.append(elapsed)
                 curls.append(curl_fetch(box))
-                if args.qt_floor:
-                    qt_floors.append(qt_floor_fetch(box, args.qt_floor, len(big)))
             big_rss = peak_rss_kib(app.process.pid)
     app_ms, curl_ms = statistics.median(apps) * 1000, statistics.median(curls) * 1000
     print(f"history: {len(big) / (1 << 20):.0f} MiB, rounds: {args.rounds}")
     print(f"app, refresh tap to rows (median): {app_ms:.0f} ms")
     print(f"curl to /dev/null (median, floor):  {curl_ms:.0f} ms")
     print(f"ratio app / curl: {app_ms / curl_ms:.2f}")
-    if qt_floors:
-        qt_ms = statistics.median(qt_floors) * 1000
-        print(f"Qt floor, QNAM alone (median):     {qt_ms:.0f} ms")
-        print(f"ratio app / Qt floor: {app_ms / qt_ms:.2f}")
-        print(f"ratio Qt floor / curl: {qt_ms / curl_ms:.2f}")
     print(f"peak RSS: {big_rss / 1024:.1f} MiB with the {args.mib} MiB history, "
           f"{small_rss / 1024:.1f} MiB with a 64 KiB one")  # fmt: skip
 

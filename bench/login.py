@@ -2,28 +2,22 @@
 """Login after a restart: from the PIN typed to the last answer of the login's requests, against
 the floor of a minimal client that sends the same requests over one new TLS connection.
 
-    python3 bench/login.py --app build/release/app/quenlio [--rounds 10] \
-        [--qt-floor build/release/bench/qnam_floor]
+    python3 bench/login.py --app build/release/app/quenlio [--rounds 10]
 
 Starts a sandbox of its own in this process and sets up a profile in the app once. Each round
 then starts the app again on that data folder, waits for its login view and a second more (a
 person typing the PIN), and times typing the PIN, tapping Login and settling (the automation driver's `settle`: no request in flight) —
 interleaved with the minimal client (Python's http.client, one kept-alive TLS connection, the
-requests the app made, each signed again with a nonce of its own key). With --qt-floor, each round
-also sends those requests, signed again, through bench/qnam_floor.cpp: Qt's network stack alone,
-one kept-alive connection, its own time from the first send to the last answer."""
+requests the app made, each signed again with a nonce of its own key)."""
 
 import argparse
 import base64
 import hashlib
 import hmac
 import http.client
-import json
 import os
-import re
 import ssl
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -81,21 +75,6 @@ def minimal_client(box, requests):
     return time.perf_counter() - start
 
 
-def qt_floor(box, binary, requests):
-    """The same requests through QNetworkAccessManager alone (bench/qnam_floor.cpp, given them
-    one JSON object a line); returns the time it printed, from its first send to its last answer."""
-    lines = "".join(
-        json.dumps({"method": m, "path": p, "body": b.decode("ascii"), "headers": h}) + "\n"
-        for m, p, b, h in requests
-    )
-    command = [binary, "requests", box.servers["exchange"].base_url, box.certs.ca]
-    done = subprocess.run(command, input=lines, capture_output=True, text=True)
-    took = re.search(r"requests took ([0-9.]+) ms", done.stdout)
-    if done.returncode != 0 or not took:
-        sys.exit(f"the Qt floor failed: {done.stderr.strip() or done.stdout!r}")
-    return float(took.group(1)) / 1000
-
-
 def app_login(box, binary, data_dir):
     """Starts the app on its data folder and times the login; returns (seconds, requests seen)."""
     with App(ready=box.info(), binary=binary, data_dir=data_dir) as app:
@@ -124,7 +103,6 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
     parser.add_argument("--rounds", type=int, default=10)
-    parser.add_argument("--qt-floor", help="also time this qnam_floor (bench/qnam_floor.cpp)")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as state, own_sandbox() as box:
         data = os.path.join(state, "app")
@@ -132,23 +110,16 @@ def main():
         with App(ready=box.info(), binary=args.app, data_dir=data) as app:
             app.set_up_profile(key, PIN)
         session = SandboxClient(box.info()).activate("full")
-        apps, floors, qt_floors, seen = [], [], [], []
+        apps, floors, seen = [], [], []
         for _ in range(args.rounds):
             elapsed, seen = app_login(box, args.app, data)
             apps.append(elapsed)
             floors.append(minimal_client(box, resent(seen, session)))
-            if args.qt_floor:
-                qt_floors.append(qt_floor(box, args.qt_floor, resent(seen, session)))
     app_ms, floor_ms = statistics.median(apps) * 1000, statistics.median(floors) * 1000
     print(f"requests of the login: {', '.join(r['path'] for r in seen)}")
     print(f"app, PIN typed to settled (median):   {app_ms:.1f} ms")
     print(f"minimal client, one connection (floor): {floor_ms:.1f} ms")
     print(f"ratio app / floor: {app_ms / floor_ms:.2f}")
-    if qt_floors:
-        qt_ms = statistics.median(qt_floors) * 1000
-        print(f"Qt floor, QNAM alone, one connection (median): {qt_ms:.1f} ms")
-        print(f"ratio app / Qt floor: {app_ms / qt_ms:.2f}")
-        print(f"ratio Qt floor / floor: {qt_ms / floor_ms:.2f}")
 
 
 if __name__ == "__main__":

@@ -108,13 +108,6 @@ bool isNumericAddress(const std::string& host) {
 
 }  // namespace
 
-void SocketStream::NotifierDeleter::operator()(QSocketNotifier* notifier) const {
-    // It may be the one whose signal is being handled.
-    notifier->setEnabled(false);
-    notifier->disconnect();
-    notifier->deleteLater();
-}
-
 SocketStream::SocketStream(std::string host, std::uint16_t port, const TlsContext* tls)
     : host_(std::move(host)), port_(port), tls_(tls) {}
 
@@ -231,14 +224,14 @@ void SocketStream::finishOpening(const std::string& failure) {
 
 void SocketStream::arm(bool read, bool write) {
     if (fd_ < 0) return;
-    auto enable = [this](std::unique_ptr<QSocketNotifier, NotifierDeleter>& notifier,
+    auto enable = [this](std::unique_ptr<QSocketNotifier>& notifier,
                          QSocketNotifier::Type type, bool on) {
         if (!on) {
             if (notifier) notifier->setEnabled(false);
             return;
         }
         if (!notifier) {
-            notifier.reset(new QSocketNotifier(fd_, type));
+            notifier = std::make_unique<QSocketNotifier>(fd_, type);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
                              [this] { activity(); });
         }

@@ -73,11 +73,9 @@ class SocketStream {
     int fd_ = -1;
     SSL* ssl_ = nullptr;
     bool tlsWantsWrite_ = false;  // a TLS read has to write first (a key update)
-    struct NotifierDeleter {
-        void operator()(QSocketNotifier* notifier) const;
-    };
-    std::unique_ptr<QSocketNotifier, NotifierDeleter> readNotifier_;
-    std::unique_ptr<QSocketNotifier, NotifierDeleter> writeNotifier_;
+    // Qt lets a notifier go in its own signal (a read may end the stream).
+    std::unique_ptr<QSocketNotifier> readNotifier_;
+    std::unique_ptr<QSocketNotifier> writeNotifier_;
     std::function<void()> wake_;
     std::function<void(const std::string&)> ready_;
     std::string failure_;

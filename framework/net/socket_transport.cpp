@@ -39,14 +39,6 @@ constexpr std::chrono::milliseconds kOrderGrace{1000};
 // Idle connections kept per host for later requests.
 constexpr std::size_t kMaxIdle = 6;
 
-struct LaterDeleter {
-    void operator()(QTimer* timer) const {
-        timer->stop();
-        timer->disconnect();
-        timer->deleteLater();
-    }
-};
-
 struct Target {
     bool tls = false;
     std::string host;  // a name, or a numeric address without brackets
@@ -90,8 +82,7 @@ struct SocketTransport::Impl {
         bool tooLarge = false;
         std::string body;
         std::shared_ptr<AnswerTail> tail;  // set: only what it keeps of the answer is held
-        // The time-out; it may be what ends the exchange, so it goes once its signal is over.
-        std::unique_ptr<QTimer, LaterDeleter> clock;
+        std::unique_ptr<QTimer> clock;  // the time-out; Qt lets a timer go in its own signal
         QObject turns;         // context of the exchange's queued calls: they end with it
         QElapsedTimer sentAt;  // since its request got a connection
         std::function<void(HttpResponse)> onDone;
@@ -109,7 +100,7 @@ struct SocketTransport::Impl {
         std::deque<Exchange*> unanswered;  // out, no answer's head yet, in the order sent
         std::unique_ptr<SocketStream> opening;
         std::vector<std::unique_ptr<SocketStream>> idle;  // the most recently used last
-        std::unique_ptr<QTimer, LaterDeleter> grace;
+        std::unique_ptr<QTimer> grace;
     };
 
     std::string caFile;
@@ -172,7 +163,7 @@ struct SocketTransport::Impl {
     void graceLeft(const Target& where, qint64 ms) {
         Host& host = hosts[where.key];
         if (!host.grace) {
-            host.grace.reset(new QTimer);
+            host.grace = std::make_unique<QTimer>();
             host.grace->setSingleShot(true);
             QObject::connect(host.grace.get(), &QTimer::timeout, host.grace.get(),
                              [this, where] { dispatch(where); });
@@ -335,7 +326,7 @@ void SocketTransport::send(const HttpRequest& request, std::function<void(HttpRe
     Impl* impl = impl_.get();
     if (request.timeoutMs > 0) {
         // Measured from the start of the request, not from the last byte received.
-        ex->clock.reset(new QTimer);
+        ex->clock = std::make_unique<QTimer>();
         ex->clock->setSingleShot(true);
         ex->clock->setTimerType(Qt::PreciseTimer);
         QObject::connect(ex->clock.get(), &QTimer::timeout, ex->clock.get(),
