@@ -7,6 +7,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -127,11 +128,12 @@ void SocketStream::closeSocket() {
 void SocketStream::open(std::function<void(const std::string&)> ready) {
     ready_ = std::move(ready);
     if (isNumericAddress(host_)) {
+        // Connected, and the TLS hello sent, at once: the peer answers while the caller goes on.
         addresses_ = {host_};
         phase_ = Phase::Connecting;
-        // Later, as promised, even when the first address fails at once.
-        lookupContext_ = std::make_unique<QObject>();
-        QTimer::singleShot(0, lookupContext_.get(), [this] { connectNext(); });
+        starting_ = true;
+        connectNext();
+        starting_ = false;
         return;
     }
     phase_ = Phase::LookingUp;
@@ -162,7 +164,12 @@ void SocketStream::connectNext() {
         const int error = errno;
         freeaddrinfo(found);
         if (started == 0) return connected();
-        if (fd_ >= 0 && error == EINPROGRESS) return arm(false, true);
+        if (fd_ >= 0 && error == EINPROGRESS) {
+            // A near peer (a loopback one) has often accepted already: go on at once.
+            pollfd ready{fd_, POLLOUT, 0};
+            if (::poll(&ready, 1, 0) == 1) return activity();
+            return arm(false, true);
+        }
         lastConnectError_ = connectError(error);
         closeSocket();
     }
@@ -211,6 +218,12 @@ void SocketStream::handshake() {
 }
 
 void SocketStream::finishOpening(const std::string& failure) {
+    if (starting_) {
+        // Later, as promised, even when the stream is open or has failed at once.
+        lookupContext_ = std::make_unique<QObject>();
+        QTimer::singleShot(0, lookupContext_.get(), [this, failure] { finishOpening(failure); });
+        return;
+    }
     lookupContext_.reset();
     arm(false, false);
     if (failure.empty())
@@ -224,8 +237,8 @@ void SocketStream::finishOpening(const std::string& failure) {
 
 void SocketStream::arm(bool read, bool write) {
     if (fd_ < 0) return;
-    auto enable = [this](std::unique_ptr<QSocketNotifier>& notifier,
-                         QSocketNotifier::Type type, bool on) {
+    auto enable = [this](std::unique_ptr<QSocketNotifier>& notifier, QSocketNotifier::Type type,
+                         bool on) {
         if (!on) {
             if (notifier) notifier->setEnabled(false);
             return;

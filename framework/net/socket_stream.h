@@ -65,13 +65,14 @@ class SocketStream {
     std::string host_;
     std::uint16_t port_;
     const TlsContext* tls_;
-    std::unique_ptr<QObject> lookupContext_;  // gone: a pending lookup's answer is dropped
+    std::unique_ptr<QObject> lookupContext_;  // gone: a pending lookup or outcome is dropped
     std::vector<std::string> addresses_;      // numeric, in the order to try
     std::size_t nextAddress_ = 0;
     std::string lastConnectError_;
     Phase phase_ = Phase::Idle;
     int fd_ = -1;
     SSL* ssl_ = nullptr;
+    bool starting_ = false;       // inside open(): the outcome is told later
     bool tlsWantsWrite_ = false;  // a TLS read has to write first (a key update)
     // Qt lets a notifier go in its own signal (a read may end the stream).
     std::unique_ptr<QSocketNotifier> readNotifier_;

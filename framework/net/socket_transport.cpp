@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
+#include <future>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -82,13 +83,17 @@ struct SocketTransport::Impl {
         bool tooLarge = false;
         std::string body;
         std::shared_ptr<AnswerTail> tail;  // set: only what it keeps of the answer is held
-        std::unique_ptr<QTimer> clock;  // the time-out; Qt lets a timer go in its own signal
+        std::unique_ptr<QTimer> clock;     // the time-out; Qt lets a timer go in its own signal
         QObject turns;         // context of the exchange's queued calls: they end with it
         QElapsedTimer sentAt;  // since its request got a connection
         std::function<void(HttpResponse)> onDone;
         std::function<void(std::string)> onFailure;
 
-        ~Exchange() { OPENSSL_cleanse(out.data(), out.size()); }
+        // The request and the answer may carry credentials.
+        ~Exchange() {
+            OPENSSL_cleanse(out.data(), out.size());
+            OPENSSL_cleanse(body.data(), body.size());
+        }
     };
 
     // The connections of one scheme, host and port, and the requests waiting for one. A request
@@ -103,19 +108,34 @@ struct SocketTransport::Impl {
         std::unique_ptr<QTimer> grace;
     };
 
-    std::string caFile;
     std::int64_t maxAnswer;
-    // Made at the first https request, or at the start when a CA file is given, so that a file
-    // that holds no certificate is reported before anything is sent.
-    std::unique_ptr<TlsContext> tls;
+    // Made on a worker thread from the start (OpenSSL's first set-up takes milliseconds), and
+    // waited for by the first https connection.
+    std::shared_future<std::shared_ptr<const TlsContext>> tls;
     std::unordered_map<std::string, Host> hosts;
     std::unordered_map<Exchange*, std::unique_ptr<Exchange>> open;
     std::unique_ptr<char[]> piece = std::make_unique<char[]>(kReadPiece);
     QObject context;  // of failures reported later
     int queuedFailures = 0;
 
-    Impl(std::string caFileIn, std::int64_t max) : caFile(std::move(caFileIn)), maxAnswer(max) {
-        if (!caFile.empty()) tls = std::make_unique<TlsContext>(caFile);
+    Impl(const std::string& caFile, std::int64_t max) : maxAnswer(max) {
+        // A file that is plainly no CA file is reported before anything else happens.
+        if (!caFile.empty()) TlsContext::checkCaFile(caFile);
+        tls = std::async(std::launch::async, [caFile] {
+                  auto made = std::make_shared<const TlsContext>(caFile);
+                  made->warmUp();
+                  return made;
+              }).share();
+    }
+
+    // The TLS set-up, or null with the reason it could not be made.
+    const TlsContext* tlsContext(std::string& failure) const {
+        try {
+            return tls.get().get();
+        } catch (const std::exception& e) {
+            failure = e.what();
+            return nullptr;
+        }
     }
 
     ~Impl() {
@@ -145,8 +165,9 @@ struct SocketTransport::Impl {
             ex->stream->watch(true, wake(ex));
         }
         if (host.waiting.empty() || host.opening) return;
-        host.opening =
-            std::make_unique<SocketStream>(where.host, where.port, where.tls ? tls.get() : nullptr);
+        // send() has made sure the TLS set-up was made.
+        host.opening = std::make_unique<SocketStream>(where.host, where.port,
+                                                      where.tls ? tls.get().get() : nullptr);
         host.opening->open([this, where](const std::string& failure) {
             Host& host = hosts[where.key];
             std::unique_ptr<SocketStream> stream = std::move(host.opening);
@@ -312,7 +333,9 @@ void SocketTransport::send(const HttpRequest& request, std::function<void(HttpRe
     std::optional<std::string> head =
         requestHead(request.method, where->path, where->hostField, request.headers, body.size());
     if (!head) return impl_->failLater(std::move(onFailure), kBadHeader);
-    if (where->tls && !impl_->tls) impl_->tls = std::make_unique<TlsContext>();
+    std::string noTls;
+    if (where->tls && !impl_->tlsContext(noTls))
+        return impl_->failLater(std::move(onFailure), std::move(noTls));
 
     auto owned = std::make_unique<Impl::Exchange>();
     Impl::Exchange* ex = owned.get();

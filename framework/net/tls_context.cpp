@@ -5,9 +5,19 @@
 #include <openssl/x509.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fw {
+
+namespace {
+
+std::string noCertificate(const std::string& path) {
+    return "The CA file \"" + path + "\" holds no readable certificate.";
+}
+
+}  // namespace
 
 TlsContext::TlsContext(const std::string& extraCaFile) : ctx_(SSL_CTX_new(TLS_client_method())) {
     if (!ctx_) throw std::runtime_error("TLS cannot be set up.");
@@ -28,14 +38,37 @@ TlsContext::TlsContext(const std::string& extraCaFile) : ctx_(SSL_CTX_new(TLS_cl
         SSL_CTX_load_verify_locations(ctx_, extraCaFile.c_str(), nullptr) != 1) {
         ERR_clear_error();
         SSL_CTX_free(ctx_);
-        throw std::runtime_error("The CA file \"" + extraCaFile +
-                                 "\" holds no readable certificate.");
+        throw std::runtime_error(noCertificate(extraCaFile));
     }
     ERR_clear_error();
 }
 
 TlsContext::~TlsContext() {
     SSL_CTX_free(ctx_);
+}
+
+void TlsContext::warmUp() const {
+    SSL* ssl = SSL_new(ctx_);
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    if (ssl && in && out) {
+        SSL_set_bio(ssl, in, out);  // the SSL owns them now
+        in = out = nullptr;
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);  // stops wanting the server's answer
+    }
+    BIO_free(in);
+    BIO_free(out);
+    SSL_free(ssl);
+    ERR_clear_error();
+}
+
+void TlsContext::checkCaFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    if (!file || text.find("-----BEGIN CERTIFICATE-----") == std::string::npos)
+        throw std::runtime_error(noCertificate(path));
 }
 
 }  // namespace fw

@@ -19,6 +19,14 @@ class TlsContext {
 
     SSL_CTX* get() const { return ctx_; }
 
+    // Has OpenSSL fetch what a handshake needs (key exchange, ciphers) by writing one client
+    // hello to memory, so that the first connection does not pay for it.
+    void warmUp() const;
+
+    // Throws std::runtime_error when the file cannot be read or holds no PEM certificate: a quick
+    // look, before the context itself is made.
+    static void checkCaFile(const std::string& path);
+
   private:
     SSL_CTX* ctx_;
 };

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTemporaryFile>
 #include <memory>
 
 #include "tests/unit/framework/event_loop.h"
@@ -173,6 +174,9 @@ TEST_F(SocketTransportTest, FailuresBelowHttpSayWhatFailed) {
 }
 
 TEST_F(SocketTransportTest, TimeOutCountsFromTheStart) {
+    // The first https request waits for the TLS set-up begun at the start (seconds under the
+    // sanitizers); the time-out is the request's own.
+    ASSERT_TRUE(fetch(transport, {.url = server.url("/ok")}).loaded);
     QElapsedTimer clock;
     clock.start();
     const Outcome out = fetch(transport, {.url = server.url("/hang"), .timeoutMs = 300});
@@ -323,8 +327,22 @@ TEST_F(SocketTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
-TEST(SocketTransportSetup, UnreadableCaFileIsRefused) {
+TEST(SocketTransportSetup, UnreadableCaFileIsRefusedAtOnceAndABrokenOneAtTheFirstRequest) {
     EXPECT_THROW(SocketTransport("/nonexistent/ca.pem"), std::runtime_error);
+
+    // It looks like a CA file, so only reading it finds it broken: every https request fails.
+    QTemporaryFile broken;
+    ASSERT_TRUE(broken.open());
+    broken.write(
+        "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n");
+    broken.close();
+    const std::string path = broken.fileName().toStdString();
+    SocketTransport transport(path);
+    TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
+    const Outcome out = fetch(transport, {.url = server.url("/ok")});
+    EXPECT_FALSE(out.loaded);
+    EXPECT_EQ(out.text, "The CA file \"" + path + "\" holds no readable certificate.");
+    EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
