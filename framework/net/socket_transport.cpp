@@ -109,8 +109,9 @@ struct SocketTransport::Impl {
     };
 
     std::int64_t maxAnswer;
-    // Made on a worker thread from the start (OpenSSL's first set-up takes milliseconds), and
-    // waited for by the first https connection.
+    std::string caFile;
+    // Made on a worker thread (OpenSSL's first set-up takes milliseconds) once the runner calls
+    // prepare(), or else by the first https request, which waits for it either way.
     std::shared_future<std::shared_ptr<const TlsContext>> tls;
     std::unordered_map<std::string, Host> hosts;
     std::unordered_map<Exchange*, std::unique_ptr<Exchange>> open;
@@ -118,18 +119,23 @@ struct SocketTransport::Impl {
     QObject context;  // of failures reported later
     int queuedFailures = 0;
 
-    Impl(const std::string& caFile, std::int64_t max) : maxAnswer(max) {
+    Impl(const std::string& caFileIn, std::int64_t max) : maxAnswer(max), caFile(caFileIn) {
         // A file that is plainly no CA file is reported before anything else happens.
         if (!caFile.empty()) TlsContext::checkCaFile(caFile);
-        tls = std::async(std::launch::async, [caFile] {
-                  auto made = std::make_shared<const TlsContext>(caFile);
+    }
+
+    void prepare() {
+        if (tls.valid()) return;
+        tls = std::async(std::launch::async, [file = caFile] {
+                  auto made = std::make_shared<const TlsContext>(file);
                   made->warmUp();
                   return made;
               }).share();
     }
 
     // The TLS set-up, or null with the reason it could not be made.
-    const TlsContext* tlsContext(std::string& failure) const {
+    const TlsContext* tlsContext(std::string& failure) {
+        prepare();
         try {
             return tls.get().get();
         } catch (const std::exception& e) {
@@ -359,6 +365,10 @@ void SocketTransport::send(const HttpRequest& request, std::function<void(HttpRe
 
     impl->hosts[ex->where.key].waiting.push_back(ex);
     impl->dispatch(ex->where);
+}
+
+void SocketTransport::prepare() {
+    impl_->prepare();
 }
 
 int SocketTransport::inFlight() const {

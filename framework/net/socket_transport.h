@@ -27,6 +27,10 @@ class SocketTransport final : public HttpTransport {
     SocketTransport(const SocketTransport&) = delete;
     SocketTransport& operator=(const SocketTransport&) = delete;
 
+    // Begins the TLS set-up on a worker thread, for the first https request not to wait for it
+    // all; the runners call it once the app is up.
+    void prepare();
+
     void send(const HttpRequest& request, std::function<void(HttpResponse)> onDone,
               std::function<void(std::string description)> onFailure) override;
     int inFlight() const override;

@@ -84,7 +84,10 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
             QCoreApplication::exit(0);
         });
     } else {
-        renderer.setOnFirstPaint([&store] { store->prepareForWrites(); });
+        renderer.setOnFirstPaint([&store, &transport] {
+            store->prepareForWrites();
+            transport.prepare();
+        });
     }
     auto app = makeApp(platform);
     renderer.show();

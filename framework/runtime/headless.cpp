@@ -29,7 +29,10 @@ int runHeadless(const Settings& settings, const AppFactory& makeApp) {
 
     auto app = makeApp(platform);
     AutomationServer automation(platform, timers);
-    QTimer::singleShot(0, [&store] { store->prepareForWrites(); });  // once the loop runs
+    QTimer::singleShot(0, [&store, &transport] {  // once the loop runs
+        store->prepareForWrites();
+        transport.prepare();
+    });
 
     const int code = QCoreApplication::exec();
     std::fflush(stdout);
