@@ -19,7 +19,9 @@ std::string answer(json j) {
     return j.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string refusal(const std::string& why) { return answer({{"ok", false}, {"error", why}}); }
+std::string refusal(const std::string& why) {
+    return answer({{"ok", false}, {"error", why}});
+}
 
 const json& field(const json& cmd, const char* name) {
     auto it = cmd.find(name);
@@ -35,7 +37,8 @@ std::string text(const json& cmd, const char* name) {
 
 std::int64_t integer(const json& cmd, const char* name) {
     const json& v = field(cmd, name);
-    if (!v.is_number_integer()) throw Refused(std::string("field \"") + name + "\" must be an integer");
+    if (!v.is_number_integer())
+        throw Refused(std::string("field \"") + name + "\" must be an integer");
     return v.get<std::int64_t>();
 }
 
@@ -50,8 +53,13 @@ std::int64_t deadlineAfter(std::int64_t now, std::int64_t ms) {
 
 }  // namespace
 
-Driver::Driver(Platform& platform, ManualTimers& timers, Later later, Clock clock, std::function<void()> quit)
-    : platform_(platform), timers_(timers), later_(std::move(later)), clock_(std::move(clock)), quit_(std::move(quit)) {}
+Driver::Driver(Platform& platform, ManualTimers& timers, Later later, Clock clock,
+               std::function<void()> quit)
+    : platform_(platform),
+      timers_(timers),
+      later_(std::move(later)),
+      clock_(std::move(clock)),
+      quit_(std::move(quit)) {}
 
 Size Driver::display() const {
     return {platform_.device().displayWidth, platform_.device().displayHeight};
@@ -79,7 +87,8 @@ void Driver::handle(const std::string& line, const Reply& reply) {
     }
     try {
         if (cmd.value("cmd", "") == "settle") {
-            const std::int64_t timeout = cmd.contains("timeoutMs") ? integer(cmd, "timeoutMs") : 10000;
+            const std::int64_t timeout =
+                cmd.contains("timeoutMs") ? integer(cmd, "timeoutMs") : 10000;
             settle(deadlineAfter(clock_(), timeout), reply);
             return;
         }
@@ -97,12 +106,15 @@ void Driver::settle(std::int64_t deadline, const Reply& reply) {
         return;
     }
     if (clock_() >= deadline) {
-        reply(answer({{"ok", false}, {"error", "still busy"}, {"inFlight", platform_.transport.inFlight()}}));
+        reply(answer({{"ok", false},
+                      {"error", "still busy"},
+                      {"inFlight", platform_.transport.inFlight()}}));
         return;
     }
-    // Looked at again each millisecond: an answer that came later than the app went quiet
-    // would count in every timing taken through the driver.
-    later_(1, [this, deadline, reply] { settle(deadline, reply); });
+    // Looked at again as soon as the app may have gone quiet (the runner's `later` does so when
+    // the event loop next waits), and at least every 10 ms for the time-out: an answer that came
+    // later than the app went quiet would count in every timing taken through the driver.
+    later_(10, [this, deadline, reply] { settle(deadline, reply); });
 }
 
 json Driver::run(const json& cmd) {
@@ -115,7 +127,8 @@ json Driver::run(const json& cmd) {
         if (cmd.contains("row")) {
             const auto row = integer(cmd, "row");
             if (v->kind() != ViewKind::TableView) throw Refused("view is not a table");
-            if (row < 0 || static_cast<std::size_t>(row) >= v->rows().size()) throw Refused("no such row");
+            if (row < 0 || static_cast<std::size_t>(row) >= v->rows().size())
+                throw Refused("no such row");
             ui.tapRow(*v, static_cast<std::size_t>(row));
         } else {
             ui.tap(*v);
@@ -142,7 +155,8 @@ json Driver::run(const json& cmd) {
         if (!ui.topAlert()) throw Refused("no alert is open");
         // Checked before narrowing, so that 4294967296 cannot turn into button 0.
         const std::int64_t index = integer(cmd, "index");
-        if (index < 0 || index > std::numeric_limits<int>::max() || !ui.choose(static_cast<int>(index)))
+        if (index < 0 || index > std::numeric_limits<int>::max() ||
+            !ui.choose(static_cast<int>(index)))
             throw Refused("no such button");
     } else if (name == "scan") {
         Scanner& s = platform_.scanner;
@@ -165,7 +179,8 @@ json Driver::run(const json& cmd) {
         timers_.advance(integer(cmd, "ms"));
     } else if (name == "properties") {
         json list = json::array();
-        for (const auto& key : platform_.store.keys()) list.push_back({key, platform_.store.get(key).value_or("")});
+        for (const auto& key : platform_.store.keys())
+            list.push_back({key, platform_.store.get(key).value_or("")});
         out["properties"] = std::move(list);
     } else if (name == "screenshot") {
         if (!screenshot_) throw Refused("screenshots need the desktop window");

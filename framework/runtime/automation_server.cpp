@@ -1,5 +1,6 @@
 #include "framework/runtime/automation_server.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QTimer>
@@ -7,13 +8,46 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fw {
 
-AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers) {
+// Runs work once the event loop next goes to wait for events (the app has nothing left to do),
+// or after a time at the latest. One connection and one timer serve all, and a run posts nothing,
+// so work that asks to run again waits for the loop's next real event instead of spinning it.
+class AutomationServer::IdleWaiter {
+  public:
+    IdleWaiter() {
+        fallback_.setSingleShot(true);
+        QObject::connect(&fallback_, &QTimer::timeout, [this] { runAll(); });
+        QObject::connect(QAbstractEventDispatcher::instance(),
+                         &QAbstractEventDispatcher::aboutToBlock, &fallback_, [this] { runAll(); });
+    }
+
+    void add(int ms, std::function<void()> work) {
+        waiting_.push_back(std::move(work));
+        if (!fallback_.isActive() || fallback_.remainingTime() > ms) fallback_.start(ms);
+    }
+
+  private:
+    void runAll() {
+        auto now = std::move(waiting_);
+        waiting_.clear();
+        for (auto& work : now) work();
+    }
+
+    QTimer fallback_;
+    std::vector<std::function<void()>> waiting_;
+};
+
+AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers)
+    : idle_(std::make_unique<IdleWaiter>()) {
     auto* core = QCoreApplication::instance();
     driver_ = std::make_unique<Driver>(
-        platform, timers, [core](int ms, std::function<void()> f) { QTimer::singleShot(ms, core, std::move(f)); },
+        platform, timers,
+        [waiter = idle_.get()](int ms, std::function<void()> work) {
+            waiter->add(ms, std::move(work));
+        },
         [] { return QDateTime::currentMSecsSinceEpoch(); }, [] { QCoreApplication::exit(0); });
 
     auto reply = [](const std::string& line) {
@@ -45,5 +79,7 @@ AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers) {
     });
     reader.detach();
 }
+
+AutomationServer::~AutomationServer() = default;
 
 }  // namespace fw

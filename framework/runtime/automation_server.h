@@ -11,11 +11,14 @@ namespace fw {
 // on the event thread strictly one after another, each answered before the next starts; end of
 // input ends the app once every command read has been answered. Needs a QCoreApplication.
 class AutomationServer {
-public:
+  public:
     AutomationServer(Platform& platform, ManualTimers& timers);
+    ~AutomationServer();
     Driver& driver() { return *driver_; }
 
-private:
+  private:
+    class IdleWaiter;
+    std::unique_ptr<IdleWaiter> idle_;
     std::unique_ptr<Driver> driver_;
     std::unique_ptr<CommandSequence> sequence_;
 };
