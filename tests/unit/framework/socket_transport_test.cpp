@@ -1,9 +1,15 @@
 #include "framework/net/socket_transport.h"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <memory>
 
@@ -325,6 +331,38 @@ TEST_F(SocketTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
         EXPECT_EQ(out.text, "The request has a header that cannot be sent.");
     }
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The name OpenSSL looks a CA up by in a folder of CAs: its subject's hash.
+std::string subjectHashName(const std::string& caFile) {
+    FILE* in = std::fopen(caFile.c_str(), "r");
+    X509* ca = in ? PEM_read_X509(in, nullptr, nullptr, nullptr) : nullptr;
+    if (in) std::fclose(in);
+    char name[16] = {};
+    if (ca) std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(ca));
+    X509_free(ca);
+    return name;
+}
+
+TEST(SocketTransportSetup, TheSystemsCasAreTrustedBesideTheExtraFile) {
+    // A system folder of CAs (pointed to as OpenSSL allows) holding the server's CA, while the
+    // extra CA file holds another one.
+    QTemporaryDir systemCas;
+    ASSERT_TRUE(systemCas.isValid());
+    const std::string name = subjectHashName(testCertificates().caFile);
+    ASSERT_FALSE(name.empty());
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testCertificates().caFile),
+                            systemCas.filePath(QString::fromStdString(name))));
+    const QByteArray before = qgetenv(X509_get_default_cert_dir_env());
+    qputenv(X509_get_default_cert_dir_env(), systemCas.path().toLocal8Bit());
+    TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
+    SocketTransport transport(testCertificates().otherCaFile);
+    const Outcome out = fetch(transport, {.url = server.url("/ok")});
+    if (before.isNull())
+        qunsetenv(X509_get_default_cert_dir_env());
+    else
+        qputenv(X509_get_default_cert_dir_env(), before);
+    EXPECT_TRUE(out.loaded) << out.text;
 }
 
 TEST(SocketTransportSetup, UnreadableCaFileIsRefusedAtOnceAndABrokenOneAtTheFirstRequest) {
