@@ -246,6 +246,15 @@ class App:
             self._pumps[1].join(QUIT_TIMEOUT)
         return "".join(line for line in self._stderr if line)
 
+    def ends_soon(self, within=2.0):
+        """Whether the app has ended or ends within the time. A killed app's pipes close a moment
+        before its process can be reaped, so a command may fail on the end before poll() sees it."""
+        try:
+            self.process.wait(timeout=within)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
     def kill(self):
         """Ends the app at once with SIGKILL, as a crash or the system would: it cleans up nothing.
         Returns its exit code (-9 unless it had already exited)."""

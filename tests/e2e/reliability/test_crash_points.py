@@ -172,7 +172,7 @@ class CrashPointsTest(OwnSandboxTest):
             flow(app)
             count = syncs_in(trace)
         except (DriverError, ValueError, BrokenPipeError):
-            if app.process.poll() is None:
+            if not app.ends_soon():
                 raise
             count = None
         finally:

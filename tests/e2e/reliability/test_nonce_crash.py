@@ -76,7 +76,7 @@ class NonceCrashTest(OwnSandboxTest):
                     self.order(app, doing)
             self.fail(f"the app was not killed within {ROUND_LIMIT} s")
         except (DriverError, ValueError):  # ValueError: an answer cut off mid-line
-            if app.process.poll() is None:  # a refused command, not the kill
+            if not app.ends_soon():  # a refused command, not the kill
                 raise
         finally:
             killer.cancel()
