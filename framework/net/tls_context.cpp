@@ -4,7 +4,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -28,12 +27,9 @@ TlsContext::TlsContext(const std::string& extraCaFile) : ctx_(SSL_CTX_new(TLS_cl
     // framed by their length, so a cut is still seen as one).
     SSL_CTX_set_mode(ctx_, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     SSL_CTX_set_options(ctx_, SSL_OP_IGNORE_UNEXPECTED_EOF | SSL_OP_NO_RENEGOTIATION);
-    // The system's CAs are looked up in its folder by subject as a chain needs them, not read
-    // up front (the bundle file would put some 140 of them into memory at the first request).
-    const char* folder = std::getenv(X509_get_default_cert_dir_env());
-    SSL_CTX_load_verify_dir(ctx_, folder ? folder : X509_get_default_cert_dir());
-    if (const char* file = std::getenv(X509_get_default_cert_file_env()))
-        SSL_CTX_load_verify_file(ctx_, file);
+    // The system's CAs: its bundle file and its folder, as OpenSSL was built to find them (or as
+    // SSL_CERT_FILE and SSL_CERT_DIR say); some systems have only the one, some only the other.
+    SSL_CTX_set_default_verify_paths(ctx_);
     if (!extraCaFile.empty() &&
         SSL_CTX_load_verify_locations(ctx_, extraCaFile.c_str(), nullptr) != 1) {
         ERR_clear_error();

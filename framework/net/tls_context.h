@@ -7,8 +7,8 @@ typedef struct ssl_ctx_st SSL_CTX;
 namespace fw {
 
 // The TLS set-up every connection shares: TLS 1.2 or later, the peer's chain verified against
-// the system's CAs (looked up in the system's folder as a chain needs them) plus those of an
-// optional extra CA file, and the host name checked by each connection (SocketStream).
+// the system's CAs plus those of an optional extra CA file, and the host name checked by each
+// connection (SocketStream).
 class TlsContext {
   public:
     // Throws std::runtime_error when `extraCaFile` is set but holds no readable certificate.
