@@ -6,21 +6,11 @@
 #include <QStringDecoder>
 #include <string_view>
 
+#include "framework/net/http_wire.h"
+
 namespace fw {
 
 namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string trimmed(const std::string& s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
 
 QStringDecoder decoderFor(const std::string& charset) {
     if (!charset.empty()) {
@@ -37,11 +27,13 @@ std::string declaredCharset(const std::string& contentType) {
     std::size_t at = contentType.find(';');
     while (at != std::string::npos) {
         const std::size_t next = contentType.find(';', at + 1);
-        const std::string param =
-            contentType.substr(at + 1, next == std::string::npos ? next : next - at - 1);
+        const std::string_view param =
+            std::string_view(contentType)
+                .substr(at + 1, next == std::string::npos ? next : next - at - 1);
         const std::size_t eq = param.find('=');
-        if (eq != std::string::npos && lower(trimmed(param.substr(0, eq))) == "charset") {
-            std::string value = trimmed(param.substr(eq + 1));
+        if (eq != std::string::npos &&
+            sameName(withoutSpaceAround(param.substr(0, eq)), "charset")) {
+            std::string value(withoutSpaceAround(param.substr(eq + 1)));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
                 value = value.substr(1, value.size() - 2);
             return value;

@@ -24,19 +24,6 @@ bool isWord(std::string_view s) {
     });
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
-std::string_view trimmed(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -46,13 +33,26 @@ template <typename Each>
 void forEachElement(std::string_view value, Each each) {
     while (true) {
         const auto comma = value.find(',');
-        each(trimmed(value.substr(0, comma)));
+        each(withoutSpaceAround(value.substr(0, comma)));
         if (comma == std::string_view::npos) return;
         value.remove_prefix(comma + 1);
     }
 }
 
 }  // namespace
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string_view withoutSpaceAround(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
 
 std::optional<std::string> requestHead(std::string_view method, std::string_view target,
                                        std::string_view host, const Headers& headers,
@@ -219,7 +219,7 @@ void AnswerReader::readLine(std::string_view line) {
             const std::size_t colon = line.find(':');
             const std::string_view value = colon == std::string_view::npos
                                                ? std::string_view()
-                                               : trimmed(line.substr(colon + 1));
+                                               : withoutSpaceAround(line.substr(colon + 1));
             if (colon == std::string_view::npos || !isToken(line.substr(0, colon)) ||
                 value.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
                 fail(Fault::Malformed);
@@ -232,7 +232,7 @@ void AnswerReader::readLine(std::string_view line) {
             // Up to 16 hex digits, then nothing or an extension, which is not used.
             const std::size_t digits =
                 std::min(line.find_first_not_of("0123456789abcdefABCDEF"), line.size());
-            const std::string_view rest = trimmed(line.substr(digits));
+            const std::string_view rest = withoutSpaceAround(line.substr(digits));
             if (digits == 0 || digits > 16 || !(rest.empty() || rest.starts_with(';'))) {
                 fail(Fault::Malformed);
                 return;

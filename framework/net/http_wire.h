@@ -15,6 +15,11 @@
 // arrives, in pieces of any size. No I/O here.
 namespace fw {
 
+// Whether two names (field names, tokens) are the same in any letter case, as HTTP compares them.
+bool sameName(std::string_view a, std::string_view b);
+// A field value or parameter without the spaces and tabs around it.
+std::string_view withoutSpaceAround(std::string_view text);
+
 // The head of a request: "METHOD TARGET HTTP/1.1", "Host: HOST", the caller's fields in the
 // order given (a name given more than once is one line, its values joined by ", " in order, at
 // the place the name first stood), "Content-Length: N", then the empty line. Host,
