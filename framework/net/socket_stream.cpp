@@ -25,6 +25,11 @@ namespace fw {
 
 namespace {
 
+// A non-blocking call that found nothing to do now (or was interrupted): try again later.
+bool retryLater(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
+
 // OpenSSL's own socket BIO writes with write(2), which raises SIGPIPE on a connection the peer
 // has closed; this one sends with MSG_NOSIGNAL, and reads with recv(2), straight into TLS's
 // buffer.
@@ -36,7 +41,7 @@ int sendBytes(BIO* bio, const char* data, std::size_t size, std::size_t* written
         *written = static_cast<std::size_t>(n);
         return 1;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) BIO_set_retry_write(bio);
+    if (retryLater(errno)) BIO_set_retry_write(bio);
     return 0;
 }
 
@@ -48,8 +53,7 @@ int receiveBytes(BIO* bio, char* data, std::size_t size, std::size_t* read) {
         *read = static_cast<std::size_t>(n);
         return 1;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
-        BIO_set_retry_read(bio);
+    if (n < 0 && retryLater(errno)) BIO_set_retry_read(bio);
     return 0;
 }
 
@@ -103,14 +107,13 @@ std::string tlsReason() {
     return reason ? reason : "the connection closed";
 }
 
-bool isNumericAddress(const std::string& host) {
-    return !QHostAddress(QString::fromStdString(host)).isNull();
-}
-
 }  // namespace
 
 SocketStream::SocketStream(std::string host, std::uint16_t port, const TlsContext* tls)
-    : host_(std::move(host)), port_(port), tls_(tls) {}
+    : host_(std::move(host)),
+      numeric_(!QHostAddress(QString::fromStdString(host_)).isNull()),
+      port_(port),
+      tls_(tls) {}
 
 SocketStream::~SocketStream() {
     closeSocket();
@@ -127,7 +130,7 @@ void SocketStream::closeSocket() {
 
 void SocketStream::open(std::function<void(const std::string&)> ready) {
     ready_ = std::move(ready);
-    if (isNumericAddress(host_)) {
+    if (numeric_) {
         // Connected, and the TLS hello sent, at once: the peer answers while the caller goes on.
         addresses_ = {host_};
         phase_ = Phase::Connecting;
@@ -188,7 +191,7 @@ void SocketStream::connected() {
     BIO* bio = ssl_ ? socketBio(fd_) : nullptr;
     if (!bio) return finishOpening("TLS cannot be set up.");
     SSL_set_bio(ssl_, bio, bio);
-    if (isNumericAddress(host_)) {
+    if (numeric_) {
         X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl_), host_.c_str());
     } else {
         SSL_set_tlsext_host_name(ssl_, host_.c_str());
@@ -318,7 +321,7 @@ SocketStream::Result SocketStream::write(std::string_view bytes) {
     }
     const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n >= 0) return {Io::Ok, static_cast<std::size_t>(n)};
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {Io::Wait};
+    if (retryLater(errno)) return {Io::Wait};
     return ioFailure(socketError(errno));
 }
 
@@ -334,7 +337,7 @@ SocketStream::Result SocketStream::read(char* into, std::size_t most) {
     const ssize_t n = ::recv(fd_, into, most, 0);
     if (n > 0) return {Io::Ok, static_cast<std::size_t>(n)};
     if (n == 0) return {Io::Closed};
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {Io::Wait};
+    if (retryLater(errno)) return {Io::Wait};
     return ioFailure(socketError(errno));
 }
 

@@ -63,6 +63,7 @@ class SocketStream {
     Result tlsResult(int returned, std::size_t bytes);
 
     std::string host_;
+    bool numeric_;  // the host is an address, not a name to look up
     std::uint16_t port_;
     const TlsContext* tls_;
     std::unique_ptr<QObject> lookupContext_;  // gone: a pending lookup or outcome is dropped

@@ -265,7 +265,8 @@ struct SocketTransport::Impl {
             }
         };
         const auto progress = ex->reader.feed(bytes, sink);
-        if (ex->reader.headRead() && !ex->headChecked) {
+        const bool headNow = ex->reader.headRead() && !ex->headChecked;
+        if (headNow) {
             ex->headChecked = true;
             const auto length = ex->reader.contentLength();
             if (!ex->tail && length && *length > static_cast<std::uint64_t>(maxAnswer))
@@ -282,7 +283,7 @@ struct SocketTransport::Impl {
         if (progress == AnswerReader::Progress::Done) return complete(ex), false;
         // A long answer's body still to come: its connection stays busy, the next request may
         // go out on another.
-        if (ex->reader.headRead()) answered(ex);
+        if (headNow) answered(ex);
         return true;
     }
 
