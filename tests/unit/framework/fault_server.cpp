@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <poll.h>
@@ -137,6 +138,9 @@ void LoopbackListener::acceptLoop() {
         if (poll(&p, 1, kSliceMs) <= 0) continue;
         const int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        // Each write goes out at once, as from a real server, not held back for the peer's ACK.
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         std::lock_guard lock(mutex_);
         if (stopping_) {
             close(fd);
@@ -224,6 +228,11 @@ bool ServerConnection::write(std::string_view bytes) {
             return false;
     }
     return true;
+}
+
+bool ServerConnection::hasUnreadInput() {
+    pollfd p{fd_, POLLIN, 0};
+    return !pending_.empty() || BIO_ctrl_pending(incoming_) > 0 || poll(&p, 1, 0) > 0;
 }
 
 void ServerConnection::reset() {

@@ -71,6 +71,8 @@ class ServerConnection {
     // peer closed, the server stops, or nothing arrived within idleMs (negative: no limit).
     std::optional<std::string> readRequest(int idleMs = -1);
     bool write(std::string_view bytes);
+    // Bytes from the peer that have arrived and were not read.
+    bool hasUnreadInput();
     // The socket is closed with SO_LINGER 0 when the script returns: the peer gets a TCP reset.
     void reset();
     // A clean TLS close (close_notify) in the middle of whatever was being said.

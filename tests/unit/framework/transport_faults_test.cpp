@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -203,25 +204,34 @@ TEST_F(TransportFaults, RequestsArrivingAsTheServerClosesIdleConnectionsGoThroug
     if (kOwnClient) GTEST_SKIP() << "a request sent as the server closes its idle connection fails";
     // The server ends a connection that stays idle for kIdleMs. Like a busy server, it takes a
     // few milliseconds from that decision to the close, and a request arriving meanwhile is
-    // dropped with the connection (a reset, as the request is left unread). Each try comes
-    // within a few milliseconds of the limit.
+    // dropped with the connection (a reset, as the request is left unread). Each try is sent a
+    // few milliseconds before or after the limit, timed from the server's last answer.
     constexpr int kIdleMs = 40;
     constexpr int kClosingMs = 5;
     constexpr int kTries = 100;
-    FaultServer server = loopbackServer([](ServerConnection& c) {
+    using Clock = std::chrono::steady_clock;
+    std::atomic<Clock::rep> answeredAt{0};
+    std::atomic<int> dropped{0};
+    FaultServer server = loopbackServer([&](ServerConnection& c) {
         if (!c.handshake()) return;
-        while (c.readRequest(kIdleMs))
+        while (c.readRequest(kIdleMs)) {
             if (!c.write(answer("hello"))) return;
+            answeredAt = Clock::now().time_since_epoch().count();
+        }
         c.pause(kClosingMs);
+        if (c.hasUnreadInput()) ++dropped;
     });
     std::vector<std::string> failures;
     int loaded = 0;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < kTries; ++i) {
-        bool due = false;
-        QTimer::singleShot(kIdleMs - 8 + i % 13, Qt::PreciseTimer, [&due] { due = true; });
-        spinUntil([&] { return due; });
+        if (i > 0) {
+            const auto due = Clock::time_point(Clock::duration(answeredAt.load())) +
+                             std::chrono::milliseconds(kIdleMs - 3 + i % 11);
+            spinUntil([&] { return Clock::now() + std::chrono::milliseconds(2) >= due; });
+            while (Clock::now() < due) QCoreApplication::processEvents();
+        }
         const Outcome out = fetch(transport, server.url("/" + std::to_string(i)), 3000);
         if (out.loaded && out.text == "hello")
             ++loaded;
@@ -231,8 +241,8 @@ TEST_F(TransportFaults, RequestsArrivingAsTheServerClosesIdleConnectionsGoThroug
     EXPECT_EQ(loaded, kTries);
     for (const std::string& f : failures) ADD_FAILURE() << f;
     EXPECT_LT(clock.elapsed(), kTries * (kIdleMs + 150));
-    // The tries met the limit: most found their connection closed.
-    EXPECT_GT(server.connections(), kTries / 4);
+    // The tries met the limit: requests came while connections were being closed.
+    EXPECT_GE(dropped, kTries / 20);
 }
 
 // Sets an environment variable (or unsets it, given nullptr) until the end of the scope.
@@ -334,8 +344,9 @@ std::string gzipped(std::size_t size, char byte) {
     return out;
 }
 
-// Paths: /plain/N and /gzip/N, N bytes of 'x' (gzipped when asked for); /head/N, a head of about
-// N bytes; /bomb, 256 MiB of zeros gzipped into 256 KiB.
+// Paths: /plain/N and /gzip/N, N bytes of 'x' (gzipped when asked for); /stream/N, the same with
+// no length, ended by closing; /head/N, a head of about N bytes; /bomb, 256 MiB of zeros gzipped
+// into 256 KiB.
 void serveSizes(ServerConnection& c) {
     if (!c.handshake()) return;
     while (const auto request = c.readRequest()) {
@@ -352,6 +363,10 @@ void serveSizes(ServerConnection& c) {
         } else if (path == "/bomb" && asksForGzip(*request)) {
             static const std::string bomb = gzipped(std::size_t{256} << 20, '\0');
             reply = answer(bomb, "Content-Encoding: gzip\r\n");
+        } else if (path.starts_with("/stream/")) {
+            c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(n, 'x'));
+            c.closeNotify();
+            return;
         } else if (path.starts_with("/gzip/") && asksForGzip(*request)) {
             reply = answer(gzipped(n, 'x'), "Content-Encoding: gzip\r\n");
         } else {
@@ -372,6 +387,8 @@ TEST_F(TransportFaults, AnswersAndHeadsAreBoundedAsSentAndAsDecoded) {
     } cases[] = {
         {"/plain/" + std::to_string(kMost), true, false, kMost},
         {"/plain/" + std::to_string(kMost + 1), false, false, 0},
+        {"/stream/" + std::to_string(kMost), true, false, kMost},
+        {"/stream/" + std::to_string(kMost + 1), false, false, 0},
         {"/gzip/" + std::to_string(kMost), true, true, kMost},
         {"/gzip/" + std::to_string(kMost + 1), false, true, 0},
         {"/head/" + std::to_string(kMostHead - 1024), true, false, 5},
