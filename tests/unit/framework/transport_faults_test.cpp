@@ -1,7 +1,7 @@
 // What real networks and servers do to a request, against loopback servers that do it on purpose:
 // resets, TLS alerts, stalled handshakes, idle connections closed under a request, names that
 // resolve to an address that does not answer, a proxy, certificates, size bounds and slow drips.
-#include "framework/net/socket_transport.h"
+#include "framework/net/curl_transport.h"
 
 #include <gtest/gtest.h>
 #include <netdb.h>
@@ -18,7 +18,6 @@
 #include <fstream>
 #include <memory>
 #include <thread>
-#include <type_traits>
 
 #include "tests/unit/framework/event_loop.h"
 #include "tests/unit/framework/fault_server.h"
@@ -28,7 +27,7 @@ namespace fw {
 namespace {
 
 // The transport under test.
-using Transport = SocketTransport;
+using Transport = CurlTransport;
 
 using test::CertificateAndKey;
 using test::ConnectProxy;
@@ -44,10 +43,6 @@ constexpr char kTimedOut[] = "The request timed out.";
 constexpr char kTooLarge[] = "The answer is too large.";
 constexpr char kRefused[] = "The connection was refused.";
 constexpr char kUntrusted[] = "The server's certificate is not trusted: …";
-
-// Our own client, before the move to libcurl, fails some of these; those cases run once the
-// transport under test is the new one.
-constexpr bool kOwnClient = std::is_same_v<Transport, SocketTransport>;
 
 struct Outcome {
     bool finished = false;
@@ -157,7 +152,6 @@ TEST_F(TransportFaults, ABrokenConnectionSaysSoInWholeWordsEveryTime) {
              c.closeNotify();
          }},
     };
-    if (kOwnClient) GTEST_SKIP() << "a read failure shows the text of a connection already freed";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FaultServer server = loopbackServer([&c](ServerConnection& connection) {
@@ -180,8 +174,6 @@ TEST_F(TransportFaults, NothingListeningIsARefusal) {
 }
 
 TEST_F(TransportFaults, AHandshakeThatHangsCostsOnlyItsOwnRequest) {
-    if (kOwnClient)
-        GTEST_SKIP() << "the stalled connection holds back every later request to the host";
     // The first connection is accepted and never spoken to, as by a peer that vanished.
     FaultServer server = loopbackServer([](ServerConnection& c) {
         if (c.index() == 0)
@@ -201,7 +193,6 @@ TEST_F(TransportFaults, AHandshakeThatHangsCostsOnlyItsOwnRequest) {
 }
 
 TEST_F(TransportFaults, RequestsArrivingAsTheServerClosesIdleConnectionsGoThrough) {
-    if (kOwnClient) GTEST_SKIP() << "a request sent as the server closes its idle connection fails";
     // The server ends a connection that stays idle for kIdleMs. Like a busy server, it takes a
     // few milliseconds from that decision to the close, and a request arriving meanwhile is
     // dropped with the connection (a reset, as the request is left unread). Each try is sent a
@@ -262,7 +253,6 @@ class ScopedEnv {
 };
 
 TEST_F(TransportFaults, HttpsGoesThroughTheProxyOfTheEnvironmentUnlessExcepted) {
-    if (kOwnClient) GTEST_SKIP() << "the proxy environment is ignored";
     FaultServer server = loopbackServer(serveHello);
     const std::string target = "127.0.0.1:" + std::to_string(server.port());
     const struct {
@@ -397,7 +387,6 @@ TEST_F(TransportFaults, AnswersAndHeadsAreBoundedAsSentAndAsDecoded) {
     FaultServer server = loopbackServer(serveSizes);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        if (c.compressed && kOwnClient) continue;  // never asks for compressed answers
         const Outcome out = fetch(transport, server.url(c.path));
         if (c.loads) {
             EXPECT_TRUE(out.loaded) << escaped(out.text.substr(0, 200));
@@ -435,7 +424,6 @@ long peakGrowthMiB(const std::function<void()>& work) {
 }
 
 TEST_F(TransportFaults, AGzipBombIsTooLargeWithMemoryBounded) {
-    if (kOwnClient) GTEST_SKIP() << "answers are never asked for compressed";
     FaultServer server = loopbackServer(serveSizes);
     // The bomb is made before the measure starts.
     fetch(transport, server.url("/bomb"));
@@ -459,7 +447,6 @@ std::string named(const std::string& label) {
 class TransportFaultsByName : public TransportFaults {};
 
 TEST_F(TransportFaultsByName, DISABLED_AnAddressThatDoesNotAnswerGivesWayToTheNext) {
-    if (kOwnClient) GTEST_SKIP() << "the addresses after the first are tried only when it refuses";
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
@@ -502,7 +489,6 @@ TEST_F(TransportFaultsByName, DISABLED_OnlyAWholeLabelWildcardMatches) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (!c.trusted && kOwnClient) continue;  // takes partial wildcards
         const CertificateAndKey& cert = serverCertificateFor(std::string("DNS:") + c.pattern);
         FaultServer server(cert.cert, cert.key, serveHello);
         const Outcome out = fetch(transport, server.url("/x", named("foo")));
