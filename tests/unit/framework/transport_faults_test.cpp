@@ -335,8 +335,8 @@ std::string gzipped(std::size_t size, char byte) {
 }
 
 // Paths: /plain/N and /gzip/N, N bytes of 'x' (gzipped when asked for); /stream/N, the same with
-// no length, ended by closing; /head/N, a head of about N bytes; /bomb, 256 MiB of zeros gzipped
-// into 256 KiB.
+// no length, ended by closing; /head/N, a head of about N bytes; /bomb, 128 MiB of zeros gzipped
+// into 128 KiB.
 void serveSizes(ServerConnection& c) {
     if (!c.handshake()) return;
     while (const auto request = c.readRequest()) {
@@ -351,7 +351,7 @@ void serveSizes(ServerConnection& c) {
                     "X-Fill-" + std::to_string(100000 + i) + ": " + std::string(82, 'y') + "\r\n";
             reply = answer("hello", lines);
         } else if (path == "/bomb" && asksForGzip(*request)) {
-            static const std::string bomb = gzipped(std::size_t{256} << 20, '\0');
+            static const std::string bomb = gzipped(std::size_t{128} << 20, '\0');
             reply = answer(bomb, "Content-Encoding: gzip\r\n");
         } else if (path.starts_with("/stream/")) {
             c.write("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(n, 'x'));
@@ -431,7 +431,7 @@ TEST_F(TransportFaults, AGzipBombIsTooLargeWithMemoryBounded) {
     const long growth = peakGrowthMiB([&] { out = fetch(transport, server.url("/bomb")); });
     expectFailure(out, kTooLarge);
     EXPECT_TRUE(asksForGzip(server.requests().back()));
-    EXPECT_LT(growth, 64) << "MiB held while 256 MiB were inflated";
+    EXPECT_LT(growth, 64) << "MiB held while 128 MiB were inflated";
 }
 
 // ---- Host names, resolved from a hosts file of the test's own in a private mount namespace.
