@@ -40,6 +40,26 @@ char* duplicate(const char* text) {
     return copy;
 }
 
+// Has OpenSSL fetch what a handshake needs (key exchange, ciphers) by writing one client hello to
+// memory, so that the first connection does not pay for it on the event thread.
+void warmUpTls() {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+    SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
+    BIO* in = BIO_new(BIO_s_mem());
+    BIO* out = BIO_new(BIO_s_mem());
+    if (ssl && in && out) {
+        SSL_set_bio(ssl, in, out);  // the SSL owns them now
+        in = out = nullptr;
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);  // stops wanting the server's answer
+    }
+    BIO_free(in);
+    BIO_free(out);
+    SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    ERR_clear_error();
+}
+
 }  // namespace
 
 bool setUpCurlOnce() {
@@ -48,6 +68,7 @@ bool setUpCurlOnce() {
     std::call_once(once, [] {
         ready = curl_global_init_mem(CURL_GLOBAL_DEFAULT, std::malloc, wipingFree, wipingRealloc,
                                      duplicate, std::calloc) == CURLE_OK;
+        warmUpTls();
     });
     return ready;
 }

@@ -9,8 +9,8 @@ typedef struct x509_store_st X509_STORE;
 namespace fw {
 
 // Sets libcurl up for the process once, whatever the thread: every block it frees is wiped
-// first, since its buffers hold requests with our key and signature and decrypted answers.
-// False when libcurl cannot be set up.
+// first, since its buffers hold requests with our key and signature and decrypted answers; and
+// OpenSSL's handshake set-up is warmed. False when libcurl cannot be set up.
 bool setUpCurlOnce();
 
 // The CAs a transport trusts: the system's (its bundle file and folder, as OpenSSL was built to

@@ -112,6 +112,7 @@ TEST_F(CurlTransportTest, BodyAndHeadersArriveExactlyAsSet) {
                           .body = body,
                           .headers = {{"Rest-Key", "0f1e2d3c-key"},
                                       {"Rest-Sign", "c2lnbmF0dXJl+/=="},
+                                      {"X-Empty", ""},
                                       {"Content-Type", "application/x-www-form-urlencoded"}}});
     ASSERT_TRUE(out.loaded);
     // The request as the server read it (the echo comes back decoded as UTF-8).
@@ -124,6 +125,7 @@ TEST_F(CurlTransportTest, BodyAndHeadersArriveExactlyAsSet) {
               std::string::npos)
         << head;
     EXPECT_EQ(countHeader(head, "Content-Type"), 1) << head;
+    EXPECT_EQ(countHeader(head, "X-Empty"), 1) << "a field with an empty value is still sent";
     EXPECT_NE(head.find("\r\nContent-Length: 40\r\n"), std::string::npos) << head;
     EXPECT_EQ(countHeader(head, "Cookie"), 0) << head;
 }
@@ -390,10 +392,14 @@ TEST_F(CurlTransportTest, AnAnswerThatDoesNotComeHoldsTheNextRequestForASecondAt
 }
 
 TEST_F(CurlTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
-    for (const char* value : {"key\r\nX-Injected: 1", "key\nX-Injected: 1"}) {
-        SCOPED_TRACE(value);
-        const Outcome out =
-            fetch(transport, {.url = server.url("/echo"), .headers = {{"Rest-Key", value}}});
+    using namespace std::string_literals;
+    const Headers cases[] = {{{"Rest-Key", "key\r\nX-Injected: 1"}},
+                             {{"Rest-Key", "key\nX-Injected: 1"}},
+                             {{"Rest-Key", "key\0X-Injected: 1"s}},
+                             {{"Rest Key", "key"}}};
+    for (const Headers& headers : cases) {
+        SCOPED_TRACE(headers.front().first + ": " + headers.front().second);
+        const Outcome out = fetch(transport, {.url = server.url("/echo"), .headers = headers});
         EXPECT_FALSE(out.loaded);
         EXPECT_EQ(out.text, "The request has a header that cannot be sent.");
     }
