@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -200,10 +199,11 @@ TEST_F(TransportFaults, AHandshakeThatHangsCostsOnlyItsOwnRequest) {
 }
 
 TEST_F(TransportFaults, RequestsArrivingAsTheServerClosesIdleConnectionsGoThrough) {
-    // The server ends a connection that stays idle for kIdleMs. Like a busy server, it takes a
-    // few milliseconds from that decision to the close, and a request arriving meanwhile is
-    // dropped with the connection (a reset, as the request is left unread). Each try is sent a
-    // few milliseconds before or after the limit, timed from the server's last answer.
+    // The server ends a connection that stays idle for kIdleMs after an answer (a new one waits
+    // for its first request). Like a busy server, it takes a few milliseconds from that decision
+    // to the close, and a request arriving meanwhile is dropped with the connection (a reset, as
+    // the request is left unread). Each try is sent a few milliseconds before or after the
+    // limit, timed from the server's last answer.
     constexpr int kIdleMs = 40;
     constexpr int kClosingMs = 5;
     constexpr int kTries = 100;
@@ -212,7 +212,7 @@ TEST_F(TransportFaults, RequestsArrivingAsTheServerClosesIdleConnectionsGoThroug
     std::atomic<int> dropped{0};
     FaultServer server = loopbackServer([&](ServerConnection& c) {
         if (!c.handshake()) return;
-        while (c.readRequest(kIdleMs)) {
+        for (int idleMs = -1; c.readRequest(idleMs); idleMs = kIdleMs) {
             if (!c.write(answer("hello"))) return;
             answeredAt = Clock::now().time_since_epoch().count();
         }
