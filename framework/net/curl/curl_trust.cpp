@@ -65,9 +65,10 @@ void warmUpTls() {
 // The certificates of a CA bundle file, read at the first need and kept for the process.
 STACK_OF(X509) * bundleCertificates(const std::string& path) {
     static std::mutex guard;
-    static std::map<std::string, STACK_OF(X509)*> read;  // kept for the process
+    // Kept for the process, never destroyed.
+    static auto* const read = new std::map<std::string, STACK_OF(X509)*>;
     const std::lock_guard<std::mutex> lock(guard);
-    auto [at, added] = read.try_emplace(path, nullptr);
+    auto [at, added] = read->try_emplace(path, nullptr);
     if (added) {
         X509_STORE* scratch = X509_STORE_new();
         if (scratch && X509_STORE_load_file(scratch, path.c_str()) == 1)
