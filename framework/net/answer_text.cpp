@@ -6,7 +6,7 @@
 #include <QStringDecoder>
 #include <string_view>
 
-#include "framework/net/http_wire.h"
+#include "framework/net/http_fields.h"
 
 namespace fw {
 

@@ -1,11 +1,27 @@
 #include "framework/net/http.h"
 
+#include <openssl/crypto.h>
+
 #include <algorithm>
 
 #include "framework/core/contain.h"
 #include "framework/net/answer_text.h"
 
 namespace fw {
+
+namespace {
+
+void wipe(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+}
+
+}  // namespace
+
+HttpClient::~HttpClient() {
+    for (auto& [name, value] : request_.headers) wipe(value);
+    if (request_.body) wipe(*request_.body);
+    wipe(responseText_);
+}
 
 void HttpClient::open(std::string method, std::string url) {
     request_.method = std::move(method);

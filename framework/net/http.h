@@ -28,6 +28,9 @@ struct HttpRequest {
     Headers headers;
     std::optional<std::string> body;  // absent: sent with no body
     int timeoutMs = 0;                // 0: no time-out
+    // Plain http beside https: for the publisher's site only, never for the exchange or the
+    // short-address service, whose requests carry keys and addresses.
+    bool plainHttpAllowed = false;
     // Set: the answer's body is what this keeps of it.
     std::shared_ptr<AnswerTail> tail;
 };
@@ -55,6 +58,10 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     enum ReadyState { Unsent = 0, Opened = 1, Loading = 3, Done = 4 };
 
     explicit HttpClient(HttpTransport& transport) : transport_(transport) {}
+    // The request (its key, signature and body) and the answer are wiped.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
 
     void setTimeout(int ms) { timeoutMs_ = ms; }
     int timeout() const { return timeoutMs_; }

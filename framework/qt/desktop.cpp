@@ -15,7 +15,7 @@
 
 #include "framework/core/qt_event_queue.h"
 #include "framework/core/qt_timers.h"
-#include "framework/net/socket_transport.h"
+#include "framework/net/curl_transport.h"
 #include "framework/qt/qt_renderer.h"
 #include "framework/qt/window_scale.h"
 #include "framework/qt/window_shot.h"
@@ -66,7 +66,7 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
     QtTimers realTimers;
     ManualTimers manualTimers;
     Timers& timers = options.automation ? static_cast<Timers&>(manualTimers) : realTimers;
-    SocketTransport transport(settings.caFile);
+    CurlTransport transport(settings.caFile);
     Scanner scanner;
     Platform platform{ui, queue, timers, transport, *store, scanner, settings};
     QtRenderer renderer(ui, RendererOptions{.scale = windowScale(settings),

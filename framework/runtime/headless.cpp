@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "framework/core/qt_event_queue.h"
-#include "framework/net/socket_transport.h"
+#include "framework/net/curl_transport.h"
 #include "framework/runtime/automation_server.h"
 #include "framework/runtime/web_loads.h"
 #include "framework/store/data_folder.h"
@@ -21,7 +21,7 @@ int runHeadless(const Settings& settings, const AppFactory& makeApp) {
     Ui ui;
     QtEventQueue queue;
     ManualTimers timers;
-    SocketTransport transport(settings.caFile);
+    CurlTransport transport(settings.caFile);
     Scanner scanner;
     Platform platform{ui, queue, timers, transport, *store, scanner, settings};
 

@@ -23,6 +23,7 @@ from sandbox.control import Fault
 from sandbox.httpbase import Reply
 
 TRANSPORT_LIMIT = "The answer is too large."
+BROKE = "The connection broke before the answer arrived."
 HTTP_TIMEOUT = 7.5
 SLOW = 20  # seconds the "never answering" exchange waits; well past the app's time-out
 
@@ -116,7 +117,9 @@ CASES = {
         RawFault(TICKER, 200, b"{}", headers={"X-Long": "x" * (4 * 1024 * 1024)}),
         TRANSPORT_LIMIT,
     ),
-    "a dropped connection": (TICKER, {"drop": True}, re.compile(r"\S")),
+    # Dropped on the kept connection, where the server's close may have crossed the request, it
+    # goes once more on a new one; dropped there too, it fails (a fault's count is its sends).
+    "a dropped connection": (TICKER, {"drop": True, "count": 2}, BROKE),
     "balances step: status 500": (INFO, {"status": 500}, None),
     "balances step: not JSON": (INFO, {"body": "Service Unavailable"}, None),
     "balances step: HTML in error": (
@@ -124,7 +127,7 @@ CASES = {
         {"body": '{"error": "Nonce <i>too</i> small"}'},
         "Nonce too small",
     ),
-    "balances step: a dropped connection": (INFO, {"drop": True}, re.compile(r"\S")),
+    "balances step: a dropped connection": (INFO, {"drop": True, "count": 2}, BROKE),
 }
 
 
@@ -195,8 +198,9 @@ class BadAnswersTest(OwnSandboxTest):
                 app.settle(20000)
                 self.assertFalse(app.indicator()["visible"])
                 self.assertAlert(app, expected)
-                # Sent once: nothing is retried, and a redirect is not followed.
-                self.assertEqual(received + 1, len(self.client.requests(path=path)))
+                # Sent once (but for a drop, see above): a redirect is not followed either.
+                sent = fault.get("count", 1) if isinstance(fault, dict) else 1
+                self.assertEqual(received + sent, len(self.client.requests(path=path)))
                 self.assertEqual(connections, self.listener.connections, "a redirect was followed")
                 self.assertIntactAndWorking(app, before)
                 self.assertEqual(0, app.quit())

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <map>
 #include <stdexcept>
 
 namespace fw::test {
@@ -50,14 +51,15 @@ void makeCa(const QString& dir, const QString& name, const QString& commonName) 
                   "/CN=" + commonName});
 }
 
-// A leaf for the given subjectAltName, signed by the CA "ca".
-void makeLeaf(const QString& dir, const QString& name, const QString& section) {
+// A leaf for the given extensions section of `config`, signed by the CA "ca".
+void makeLeaf(const QString& dir, const QString& name, const QString& section,
+              const QString& config = "openssl.cnf") {
     openssl(dir, {"req", "-new", "-config", "openssl.cnf", "-newkey", "ec", "-pkeyopt",
                   "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", name + ".key", "-out",
                   name + ".csr", "-subj", "/CN=" + name});
     openssl(dir, {"x509", "-req", "-in", name + ".csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                   "-set_serial", QString::number(qHash(name) & 0x7fffffff), "-days", "3",
-                  "-extfile", "openssl.cnf", "-extensions", section, "-out", name + ".pem"});
+                  "-extfile", config, "-extensions", section, "-out", name + ".pem"});
 }
 
 TestCertificates make() {
@@ -96,6 +98,23 @@ TestCertificates make() {
 const TestCertificates& testCertificates() {
     static const TestCertificates certs = make();
     return certs;
+}
+
+const CertificateAndKey& serverCertificateFor(const std::string& subjectAltName) {
+    static std::map<std::string, CertificateAndKey> made;
+    if (const auto found = made.find(subjectAltName); found != made.end()) return found->second;
+    const QString dir = QString::fromStdString(testCertificates().dir);
+    const QString name = "leaf" + QString::number(made.size());
+    write(dir + "/" + name + ".cnf",
+          "[leaf]\n"
+          "basicConstraints = CA:false\n"
+          "keyUsage = critical, digitalSignature\n"
+          "extendedKeyUsage = serverAuth\n"
+          "subjectAltName = " +
+              QByteArray::fromStdString(subjectAltName) + "\n");
+    makeLeaf(dir, name, "leaf", name + ".cnf");
+    const std::string path = testCertificates().dir + "/" + name.toStdString();
+    return made[subjectAltName] = {path + ".pem", path + ".key"};
 }
 
 }  // namespace fw::test

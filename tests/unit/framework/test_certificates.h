@@ -20,4 +20,13 @@ struct TestCertificates {
 // Throws std::runtime_error when openssl fails.
 const TestCertificates& testCertificates();
 
+struct CertificateAndKey {
+    std::string cert;
+    std::string key;
+};
+
+// A server certificate for the given subjectAltName (e.g. "DNS:a.test, IP:127.0.0.1"), signed by
+// the CA of testCertificates(); made once per name and run.
+const CertificateAndKey& serverCertificateFor(const std::string& subjectAltName);
+
 }  // namespace fw::test

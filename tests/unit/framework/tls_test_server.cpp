@@ -100,6 +100,12 @@ void TlsTestServer::answer(QSslSocket* socket, const QByteArray& request) {
                                "Location: " + QByteArray::fromStdString(url("/ok")) + "\r\n"));
     } else if (path.startsWith("/echo")) {
         socket->write(response(200, "OK", request));
+    } else if (path == "/gzip") {
+        socket->write(response(
+            200, "OK",
+            QByteArray::fromHex("1f8b0800000000000203cb48cdc9c9d75148cecf2d284a2d2e4e4d0100127e19"
+                                "7811000000"),
+            "Content-Encoding: gzip\r\n"));
     } else if (path == "/big") {
         socket->write(response(200, "OK", QByteArray(4096, 'x')));
     } else if (path == "/long-header") {

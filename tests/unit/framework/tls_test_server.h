@@ -19,7 +19,7 @@ namespace fw::test {
 // bytes and a Content-Length), /big-stream (the same with no length, ended by closing), /drop
 // (closes the connection without answering), /long-header (one 100 000-byte header line),
 // /many-headers (20 000 header lines), /typed?TYPE&BODY (200 with that Content-Type and body,
-// both percent-encoded).
+// both percent-encoded), /gzip (200 "hello, compressed", gzip-encoded).
 class TlsTestServer : public QTcpServer {
   public:
     TlsTestServer(const std::string& certFile, const std::string& keyFile);

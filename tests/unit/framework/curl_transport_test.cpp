@@ -1,4 +1,4 @@
-#include "framework/net/socket_transport.h"
+#include "framework/net/curl_transport.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -41,8 +41,9 @@ struct Call {
 };
 
 // Runs one request through an HttpClient, as the app does, and waits for its outcome.
-Outcome fetch(SocketTransport& transport, const Call& call) {
+Outcome fetch(CurlTransport& transport, const Call& call) {
     auto out = std::make_shared<Outcome>();
+    const int before = transport.inFlight();
     auto client = std::make_shared<HttpClient>(transport);
     client->onLoad([out](HttpClient& c) { *out = {true, true, c.status(), c.responseText()}; });
     client->onError([out](HttpClient&, const std::string& description) {
@@ -56,10 +57,10 @@ Outcome fetch(SocketTransport& transport, const Call& call) {
         client->send(*call.body);
     else
         client->send();
-    EXPECT_EQ(transport.inFlight(), 1);
+    EXPECT_EQ(transport.inFlight(), before + 1);
     EXPECT_FALSE(out->finished) << "callbacks run later, on the event loop";
     EXPECT_TRUE(spinUntil([&] { return out->finished; }));
-    EXPECT_EQ(transport.inFlight(), 0);
+    EXPECT_EQ(transport.inFlight(), before);
     EXPECT_EQ(client->readyState(), HttpClient::Done);
     return *out;
 }
@@ -81,13 +82,13 @@ int countHeader(const std::string& head, std::string name) {
     return n;
 }
 
-class SocketTransportTest : public ::testing::Test {
+class CurlTransportTest : public ::testing::Test {
   protected:
     TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
-    SocketTransport transport{testCertificates().caFile};
+    CurlTransport transport{testCertificates().caFile};
 };
 
-TEST_F(SocketTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed) {
+TEST_F(CurlTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed) {
     const struct {
         std::string path;
         int status;
@@ -103,7 +104,7 @@ TEST_F(SocketTransportTest, AnyHttpStatusIsACompletionAndRedirectsAreNotFollowed
     ASSERT_EQ(server.requests().size(), 3u) << "the 302 was followed";
 }
 
-TEST_F(SocketTransportTest, BodyAndHeadersArriveExactlyAsSet) {
+TEST_F(CurlTransportTest, BodyAndHeadersArriveExactlyAsSet) {
     const std::string body = std::string("nonce=17&amount=0.5&note=a+b%26c&raw=\xff\x00z", 40);
     const Outcome out =
         fetch(transport, {.method = "POST",
@@ -111,6 +112,7 @@ TEST_F(SocketTransportTest, BodyAndHeadersArriveExactlyAsSet) {
                           .body = body,
                           .headers = {{"Rest-Key", "0f1e2d3c-key"},
                                       {"Rest-Sign", "c2lnbmF0dXJl+/=="},
+                                      {"X-Empty", ""},
                                       {"Content-Type", "application/x-www-form-urlencoded"}}});
     ASSERT_TRUE(out.loaded);
     // The request as the server read it (the echo comes back decoded as UTF-8).
@@ -123,19 +125,20 @@ TEST_F(SocketTransportTest, BodyAndHeadersArriveExactlyAsSet) {
               std::string::npos)
         << head;
     EXPECT_EQ(countHeader(head, "Content-Type"), 1) << head;
+    EXPECT_EQ(countHeader(head, "X-Empty"), 1) << "a field with an empty value is still sent";
     EXPECT_NE(head.find("\r\nContent-Length: 40\r\n"), std::string::npos) << head;
     EXPECT_EQ(countHeader(head, "Cookie"), 0) << head;
 }
 
-TEST_F(SocketTransportTest, RequestsWithoutBodySendAnEmptyOne) {
-    // A lookup sends a content type with its GET, and an empty body announced as such.
+TEST_F(CurlTransportTest, AGetGoesWithoutABodyAndAPostWithAnEmptyOne) {
+    // A lookup sends a content type with its GET, and no body.
     const Outcome get =
         fetch(transport, {.url = server.url("/echo"), .headers = {{"Content-Type", "text/html"}}});
     ASSERT_TRUE(get.loaded);
     const auto [getHead, getBody] = split(get.text);
     EXPECT_EQ(getHead.substr(0, getHead.find("\r\n")), "GET /echo HTTP/1.1");
     EXPECT_EQ(getBody, "");
-    EXPECT_NE(getHead.find("\r\nContent-Length: 0\r\n"), std::string::npos) << getHead;
+    EXPECT_EQ(countHeader(getHead, "Content-Length"), 0) << getHead;
     EXPECT_NE(getHead.find("\r\nContent-Type: text/html\r\n"), std::string::npos) << getHead;
     EXPECT_EQ(countHeader(getHead, "Content-Type"), 1) << getHead;
 
@@ -147,9 +150,28 @@ TEST_F(SocketTransportTest, RequestsWithoutBodySendAnEmptyOne) {
     EXPECT_EQ(countHeader(postHead, "Content-Type"), 0) << postHead;
 }
 
-TEST_F(SocketTransportTest, FailuresBelowHttpSayWhatFailed) {
+TEST_F(CurlTransportTest, ThePathGoesOutAsWritten) {
+    // A short name is escaped byte by byte by the app; nothing on the way may decode or
+    // normalise it into a step up or a step in place.
+    for (const std::string path : {"/%2E%2E", "/%2E", "/a/../b/./c", "/%7E%2D%5F"}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fetch(transport, {.url = server.url(path)}).loaded);
+        EXPECT_TRUE(server.requests().back().startsWith(
+            QByteArray::fromStdString("GET " + path + " HTTP/1.1\r\n")))
+            << server.requests().back().toStdString();
+    }
+}
+
+TEST_F(CurlTransportTest, ACompressedAnswerArrivesDecoded) {
+    const Outcome out = fetch(transport, {.url = server.url("/gzip")});
+    ASSERT_TRUE(out.loaded);
+    EXPECT_EQ(out.text, "hello, compressed");
+    EXPECT_EQ(countHeader(server.requests().back().toStdString(), "Accept-Encoding"), 1);
+}
+
+TEST_F(CurlTransportTest, FailuresBelowHttpSayWhatFailed) {
     TlsTestServer wrongHost{testCertificates().wrongHostCert, testCertificates().wrongHostKey};
-    SocketTransport distrusting{testCertificates().otherCaFile};
+    CurlTransport distrusting{testCertificates().otherCaFile};
     quint16 closedPort = 0;
     {
         QTcpServer probe;
@@ -158,7 +180,7 @@ TEST_F(SocketTransportTest, FailuresBelowHttpSayWhatFailed) {
     }
     const struct {
         const char* name;
-        SocketTransport& transport;
+        CurlTransport& transport;
         std::string url;
         std::string description;
     } cases[] = {
@@ -179,7 +201,7 @@ TEST_F(SocketTransportTest, FailuresBelowHttpSayWhatFailed) {
     EXPECT_TRUE(wrongHost.requests().empty()) << "a request went to an unverified server";
 }
 
-TEST_F(SocketTransportTest, TimeOutCountsFromTheStart) {
+TEST_F(CurlTransportTest, TimeOutCountsFromTheStart) {
     // The first https request waits for the TLS set-up begun at the start (seconds under the
     // sanitizers); the time-out is the request's own.
     ASSERT_TRUE(fetch(transport, {.url = server.url("/ok")}).loaded);
@@ -190,17 +212,27 @@ TEST_F(SocketTransportTest, TimeOutCountsFromTheStart) {
     EXPECT_EQ(out.text, "The request timed out.");
     EXPECT_GE(clock.elapsed(), 290);
     EXPECT_LT(clock.elapsed(), 3000);
+
+    // Also while it waits for its turn behind a request whose answer has not begun.
+    auto hanging = std::make_shared<HttpClient>(transport);
+    hanging->setTimeout(10'000);
+    hanging->open("GET", server.url("/hang"));
+    hanging->send();
+    clock.restart();
+    EXPECT_EQ(fetch(transport, {.url = server.url("/ok"), .timeoutMs = 300}).text,
+              "The request timed out.");
+    EXPECT_LT(clock.elapsed(), 900) << "counted from its turn, not from its start";
 }
 
-TEST_F(SocketTransportTest, AnswerOverTheLimitIsAFailure) {
-    SocketTransport small{testCertificates().caFile, 4000};
+TEST_F(CurlTransportTest, AnswerOverTheLimitIsAFailure) {
+    CurlTransport small{testCertificates().caFile, 4000};
     for (const char* path : {"/big", "/big-stream"}) {
         SCOPED_TRACE(path);
         const Outcome out = fetch(small, {.url = server.url(path)});
         EXPECT_FALSE(out.loaded);
         EXPECT_EQ(out.text, "The answer is too large.");
     }
-    SocketTransport exact{testCertificates().caFile, 4096};
+    CurlTransport exact{testCertificates().caFile, 4096};
     EXPECT_TRUE(fetch(exact, {.url = server.url("/big-stream")}).loaded);
 }
 
@@ -220,8 +252,8 @@ class LastBytes final : public AnswerTail {
     std::string kept_;
 };
 
-TEST_F(SocketTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
-    SocketTransport small{testCertificates().caFile, 4000};
+TEST_F(CurlTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
+    CurlTransport small{testCertificates().caFile, 4000};
     for (const char* path : {"/big", "/big-stream"}) {
         SCOPED_TRACE(path);
         const Outcome kept =
@@ -234,19 +266,29 @@ TEST_F(SocketTransportTest, AnAnswerWithATailIsBoundedByWhatItKeeps) {
     }
 }
 
-TEST_F(SocketTransportTest, EveryRequestGoesOutOnceWhenTheConnectionDrops) {
+TEST_F(CurlTransportTest, ARequestGoesOutAgainOnlyWhenItsKeptConnectionDiedBeforeAnyAnswer) {
+    const char* const broke = "The connection broke before the answer arrived.";
     for (const char* method : {"GET", "POST"}) {
         SCOPED_TRACE(method);
-        const std::size_t before = server.requests().size();
-        const Outcome out = fetch(transport, {.method = method, .url = server.url("/drop")});
-        EXPECT_FALSE(out.loaded);
-        EXPECT_FALSE(out.text.empty());
+        // On a new connection: sent once, and the failure said.
+        std::size_t before = server.requests().size();
+        Outcome out = fetch(transport, {.method = method, .url = server.url("/drop")});
+        EXPECT_EQ(out.text, broke);
         // Any resend would have reached the server by the time the failure is reported.
         EXPECT_EQ(server.requests().size() - before, 1u);
+
+        // On a kept connection, whose end may have crossed the request: once more, on a new one.
+        ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
+        const int connections = server.connections();
+        before = server.requests().size();
+        out = fetch(transport, {.method = method, .url = server.url("/drop")});
+        EXPECT_EQ(out.text, broke);
+        EXPECT_EQ(server.requests().size() - before, 2u);
+        EXPECT_EQ(server.connections(), connections + 1);
     }
 }
 
-TEST_F(SocketTransportTest, HeaderOverTheLimitIsAFailure) {
+TEST_F(CurlTransportTest, HeaderOverTheLimitIsAFailure) {
     for (const char* path : {"/long-header", "/many-headers"}) {
         SCOPED_TRACE(path);
         const Outcome out = fetch(transport, {.url = server.url(path)});
@@ -255,7 +297,7 @@ TEST_F(SocketTransportTest, HeaderOverTheLimitIsAFailure) {
     }
 }
 
-TEST_F(SocketTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
+TEST_F(CurlTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
     // {"error":"Clé"} in ISO-8859-1, declared so.
     const Outcome out =
         fetch(transport,
@@ -265,14 +307,41 @@ TEST_F(SocketTransportTest, AnswerTextIsDecodedByItsDeclaredCharset) {
     EXPECT_EQ(out.text, "{\"error\":\"Cl\xc3\xa9\"}");
 }
 
-TEST_F(SocketTransportTest, AnAddressThatIsNotHttpFailsLater) {
-    for (const char* url : {"", "ftp://127.0.0.1/x", "https://", "not a url"}) {
-        SCOPED_TRACE(url);
-        EXPECT_FALSE(fetch(transport, {.url = url}).loaded);
+TEST_F(CurlTransportTest, AnAddressThatIsNotHttpsFailsLater) {
+    const std::string bad = "The address is not a valid http or https address.";
+    const struct {
+        std::string url;
+        std::string description;
+    } cases[] = {{"", bad},
+                 {"ftp://127.0.0.1/x", bad},
+                 {"https://", bad},
+                 {"not a url", bad},
+                 {"127.0.0.1/ok", bad},
+                 {"http://127.0.0.1:1/ok", "The address is not an https address."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(fetch(transport, {.url = c.url}).text, c.description);
     }
 }
 
-TEST_F(SocketTransportTest, AnIdleConnectionCarriesTheNextRequestUnlessTheServerClosedIt) {
+TEST_F(CurlTransportTest, PlainHttpOnlyWhereTheRequestAllowsIt) {
+    QTcpServer plain;
+    ASSERT_TRUE(plain.listen(QHostAddress::LocalHost, 0));
+    const std::string url = "http://127.0.0.1:" + std::to_string(plain.serverPort()) + "/";
+    for (const bool allowed : {false, true}) {
+        SCOPED_TRACE(allowed);
+        std::optional<std::string> failure;
+        transport.send(
+            {.method = "GET", .url = url, .timeoutMs = 300, .plainHttpAllowed = allowed},
+            [](HttpResponse) {}, [&](std::string text) { failure = text; });
+        ASSERT_TRUE(spinUntil([&] { return failure.has_value(); }));
+        EXPECT_EQ(*failure,
+                  allowed ? "The request timed out." : "The address is not an https address.");
+        EXPECT_EQ(plain.hasPendingConnections(), allowed) << "the server was reached";
+    }
+}
+
+TEST_F(CurlTransportTest, AnIdleConnectionCarriesTheNextRequestUnlessTheServerClosedIt) {
     ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
     ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
     EXPECT_EQ(server.connections(), 1);
@@ -284,7 +353,7 @@ TEST_F(SocketTransportTest, AnIdleConnectionCarriesTheNextRequestUnlessTheServer
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
-TEST_F(SocketTransportTest, RequestsSentAtOnceReachTheServerInTheirOrderOnOneConnection) {
+TEST_F(CurlTransportTest, RequestsSentAtOnceReachTheServerInTheirOrderOnOneConnection) {
     // Signed requests are refused when a later nonce arrives first: each request waits for the
     // answer to the one before it, and then takes its connection.
     int done = 0;
@@ -303,7 +372,7 @@ TEST_F(SocketTransportTest, RequestsSentAtOnceReachTheServerInTheirOrderOnOneCon
     EXPECT_EQ(server.connections(), 1);
 }
 
-TEST_F(SocketTransportTest, AnAnswerThatDoesNotComeHoldsTheNextRequestForASecondAtMost) {
+TEST_F(CurlTransportTest, AnAnswerThatDoesNotComeHoldsTheNextRequestForASecondAtMost) {
     auto hanging = std::make_shared<HttpClient>(transport);
     hanging->setTimeout(10'000);
     hanging->open("GET", server.url("/hang"));
@@ -322,11 +391,15 @@ TEST_F(SocketTransportTest, AnAnswerThatDoesNotComeHoldsTheNextRequestForASecond
     EXPECT_EQ(transport.inFlight(), 1) << "the hanging request is still waiting";
 }
 
-TEST_F(SocketTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
-    for (const char* value : {"key\r\nX-Injected: 1", "key\nX-Injected: 1"}) {
-        SCOPED_TRACE(value);
-        const Outcome out =
-            fetch(transport, {.url = server.url("/echo"), .headers = {{"Rest-Key", value}}});
+TEST_F(CurlTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
+    using namespace std::string_literals;
+    const Headers cases[] = {{{"Rest-Key", "key\r\nX-Injected: 1"}},
+                             {{"Rest-Key", "key\nX-Injected: 1"}},
+                             {{"Rest-Key", "key\0X-Injected: 1"s}},
+                             {{"Rest Key", "key"}}};
+    for (const Headers& headers : cases) {
+        SCOPED_TRACE(headers.front().first + ": " + headers.front().second);
+        const Outcome out = fetch(transport, {.url = server.url("/echo"), .headers = headers});
         EXPECT_FALSE(out.loaded);
         EXPECT_EQ(out.text, "The request has a header that cannot be sent.");
     }
@@ -344,7 +417,7 @@ std::string subjectHashName(const std::string& caFile) {
     return name;
 }
 
-TEST(SocketTransportSetup, TheSystemsCasAreTrustedBesideTheExtraFile) {
+TEST(CurlTransportSetup, TheSystemsCasAreTrustedBesideTheExtraFile) {
     // A system folder of CAs (pointed to as OpenSSL allows) holding the server's CA, while the
     // extra CA file holds another one.
     QTemporaryDir systemCas;
@@ -356,7 +429,7 @@ TEST(SocketTransportSetup, TheSystemsCasAreTrustedBesideTheExtraFile) {
     const QByteArray before = qgetenv(X509_get_default_cert_dir_env());
     qputenv(X509_get_default_cert_dir_env(), systemCas.path().toLocal8Bit());
     TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
-    SocketTransport transport(testCertificates().otherCaFile);
+    CurlTransport transport(testCertificates().otherCaFile);
     const Outcome out = fetch(transport, {.url = server.url("/ok")});
     if (before.isNull())
         qunsetenv(X509_get_default_cert_dir_env());
@@ -365,8 +438,8 @@ TEST(SocketTransportSetup, TheSystemsCasAreTrustedBesideTheExtraFile) {
     EXPECT_TRUE(out.loaded) << out.text;
 }
 
-TEST(SocketTransportSetup, UnreadableCaFileIsRefusedAtOnceAndABrokenOneAtTheFirstRequest) {
-    EXPECT_THROW(SocketTransport("/nonexistent/ca.pem"), std::runtime_error);
+TEST(CurlTransportSetup, UnreadableCaFileIsRefusedAtOnceAndABrokenOneAtTheFirstRequest) {
+    EXPECT_THROW(CurlTransport("/nonexistent/ca.pem"), std::runtime_error);
 
     // It looks like a CA file, so only reading it finds it broken: every https request fails.
     QTemporaryFile broken;
@@ -375,7 +448,7 @@ TEST(SocketTransportSetup, UnreadableCaFileIsRefusedAtOnceAndABrokenOneAtTheFirs
         "-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n");
     broken.close();
     const std::string path = broken.fileName().toStdString();
-    SocketTransport transport(path);
+    CurlTransport transport(path);
     TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
     const Outcome out = fetch(transport, {.url = server.url("/ok")});
     EXPECT_FALSE(out.loaded);

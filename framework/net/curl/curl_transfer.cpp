@@ -1,0 +1,228 @@
+#include "framework/net/curl/curl_transfer.h"
+
+#include <openssl/crypto.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "framework/net/curl/failure_text.h"
+#include "framework/net/http_fields.h"
+
+namespace fw {
+
+namespace {
+
+const char* const kTooLarge = "The answer is too large.";
+const char* const kBadAddress = "The address is not a valid http or https address.";
+const char* const kNotHttps = "The address is not an https address.";
+const char* const kBadHeader = "The request has a header that cannot be sent.";
+const char* const kNoHandle = "The request cannot be set up.";
+
+// libcurl reads answers in pieces of this size (its default is 16 KiB).
+constexpr long kReadPiece = 64 * 1024;
+
+void wipe(std::string& text) {
+    OPENSSL_cleanse(text.data(), text.size());
+}
+
+// Appends without leaving a copy of what was there in a block the string gave up.
+void appendWiping(std::string& to, const char* bytes, std::size_t size) {
+    if (to.size() + size > to.capacity()) {
+        std::string grown;
+        grown.reserve(std::max(to.capacity() * 2, to.size() + size));
+        grown.append(to);
+        wipe(to);
+        to.swap(grown);
+    }
+    to.append(bytes, size);
+}
+
+struct UrlParts {
+    CURLU* url = curl_url();
+    ~UrlParts() { curl_url_cleanup(url); }
+    std::string get(CURLUPart part, unsigned flags = 0) const {
+        char* text = nullptr;
+        if (curl_url_get(url, part, &text, flags) != CURLUE_OK || !text) return {};
+        std::string copy = text;
+        curl_free(text);
+        return copy;
+    }
+};
+
+}  // namespace
+
+CurlTransfer::CurlTransfer(std::function<void(HttpResponse)> onDone,
+                           std::function<void(std::string)> onFailure)
+    : easy_(curl_easy_init()), onDone_(std::move(onDone)), onFailure_(std::move(onFailure)) {}
+
+CurlTransfer::~CurlTransfer() {
+    if (easy_) curl_easy_cleanup(easy_);
+    // Rest-Key and Rest-Sign live in the list, the signed body in body_.
+    for (curl_slist* item = headers_; item; item = item->next)
+        OPENSSL_cleanse(item->data, std::strlen(item->data));
+    curl_slist_free_all(headers_);
+    wipe(body_);
+    wipe(answer_);
+    if (response_) wipe(response_->body);
+}
+
+std::optional<std::string> CurlTransfer::parseAddress(const HttpRequest& request) {
+    UrlParts parts;
+    // As written: dot segments and escapes go out as they stand.
+    if (!parts.url ||
+        curl_url_set(parts.url, CURLUPART_URL, request.url.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK)
+        return kBadAddress;
+    const std::string scheme = parts.get(CURLUPART_SCHEME);
+    std::string host = parts.get(CURLUPART_HOST);
+    const std::string port = parts.get(CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    const bool allowed = scheme == "https" || (scheme == "http" && request.plainHttpAllowed);
+    if (!allowed) return scheme == "http" ? kNotHttps : kBadAddress;
+    if (host.empty()) return kBadAddress;
+    if (host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    peer_.host = host;
+    key_ = scheme + "://" + host + ":" + port;
+    return std::nullopt;
+}
+
+void CurlTransfer::setHeaders(const HttpRequest& request) {
+    bool typed = false;
+    for (const auto& [name, value] : request.headers) {
+        // The transport frames the request itself.
+        if (sameName(name, "Host") || sameName(name, "Content-Length") ||
+            sameName(name, "Transfer-Encoding") || sameName(name, "Connection"))
+            continue;
+        typed = typed || sameName(name, "Content-Type");
+        // "Name;" is libcurl's way to send a field with an empty value.
+        std::string line = value.empty() ? name + ";" : name + ": " + value;
+        headers_ = curl_slist_append(headers_, line.c_str());
+        wipe(line);
+    }
+    // No "Expect: 100-continue" wait before a large body; no form type the caller did not set.
+    headers_ = curl_slist_append(headers_, "Expect:");
+    if (!typed) headers_ = curl_slist_append(headers_, "Content-Type:");
+}
+
+std::optional<std::string> CurlTransfer::setUp(const HttpRequest& request, CURLSH* share,
+                                               X509_STORE* trusted, AnswerBounds bounds) {
+    if (!easy_) return kNoHandle;
+    for (const auto& [name, value] : request.headers)
+        if (!fieldCanBeSent(name, value)) return kBadHeader;
+    if (auto bad = parseAddress(request)) return bad;
+    bounds_ = bounds;
+    tail_ = request.tail;
+    peer_.store = trusted;
+    setHeaders(request);
+
+    CURL* e = easy_;
+    curl_easy_setopt(e, CURLOPT_PRIVATE, this);
+    curl_easy_setopt(e, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PATH_AS_IS, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, request.plainHttpAllowed ? "http,https" : "https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_SHARE, share);
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
+    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReadPiece);
+    curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
+    // Whatever compression libcurl can undo, as the request says; the bounds hold for what
+    // it makes of the answer.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_TRANSFER_ENCODING, 1L);
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+
+    // TLS: the shared CAs only, put in place by setUpTlsContext for every new connection.
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, setUpTlsContext);
+    curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &peer_);
+
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
+    // A declared length past the bound ends the request before the body is read.
+    if (!tail_) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t{bounds.body});
+
+    const bool post = request.method == "POST";
+    if (request.body || post) {
+        // Sent from our own buffer, which is wiped when the transfer goes.
+        body_ = request.body.value_or("");
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDS, body_.data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_.size()));
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+    if (request.method != (post || request.body ? "POST" : "GET"))
+        curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    return std::nullopt;
+}
+
+std::size_t CurlTransfer::onHeader(char* bytes, std::size_t size, std::size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    const std::size_t length = size * count;
+    t->headBytes_ += static_cast<std::int64_t>(length);
+    if (t->headBytes_ > t->bounds_.head) {
+        t->tooLarge_ = true;
+        return 0;
+    }
+    const std::string_view line(bytes, length);
+    if (line == "\r\n" || line == "\n") {
+        long status = 0;
+        curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &status);
+        if (status >= 200) t->answerBegun_ = true;  // interim answers are not the answer
+    }
+    return length;
+}
+
+std::size_t CurlTransfer::onBody(char* bytes, std::size_t size, std::size_t count, void* self) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    const std::size_t length = size * count;
+    if (t->tail_) {
+        t->tail_->append(std::string_view(bytes, length));
+        t->tooLarge_ = static_cast<std::int64_t>(t->tail_->kept()) > t->bounds_.body;
+    } else if (static_cast<std::int64_t>(t->answer_.size() + length) > t->bounds_.body) {
+        t->tooLarge_ = true;
+    } else {
+        if (t->answer_.empty()) {
+            curl_off_t declared = -1;
+            curl_easy_getinfo(t->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+            if (declared > 0 && declared <= t->bounds_.body)
+                t->answer_.reserve(static_cast<std::size_t>(declared));
+        }
+        appendWiping(t->answer_, bytes, length);
+    }
+    return t->tooLarge_ ? 0 : length;
+}
+
+void CurlTransfer::end(CURLcode code) {
+    if (tooLarge_) return endWith(kTooLarge);
+    if (code != CURLE_OK) return endWith(failureText(code, easy_, peer_.host));
+    long status = 0;
+    const char* type = nullptr;
+    curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(easy_, CURLINFO_CONTENT_TYPE, &type);
+    response_ = HttpResponse{static_cast<int>(status), tail_ ? tail_->take() : std::move(answer_),
+                             type ? type : ""};
+}
+
+void CurlTransfer::endWith(std::string failure) {
+    failure_ = std::move(failure);
+}
+
+void CurlTransfer::callBack() {
+    if (response_) {
+        auto onDone = std::move(onDone_);
+        onDone(std::move(*response_));
+    } else {
+        auto onFailure = std::move(onFailure_);
+        onFailure(failure_);
+    }
+}
+
+}  // namespace fw

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <string>
+
+typedef struct x509_store_st X509_STORE;
+
+namespace fw {
+
+// Sets libcurl up for the process once, whatever the thread: every block it frees is wiped
+// first, since its buffers hold requests with our key and signature and decrypted answers; and
+// OpenSSL's handshake set-up is warmed. False when libcurl cannot be set up.
+bool setUpCurlOnce();
+
+// The CAs a transport trusts: the system's (its bundle file and folder, as OpenSSL was built to
+// find them, or as SSL_CERT_FILE and SSL_CERT_DIR say) and those of an optional extra CA file.
+// Read once, shared by every connection.
+struct CurlTrust {
+    X509_STORE* store = nullptr;  // null when `failure` says why it could not be made
+    std::string failure;
+
+    explicit CurlTrust(const std::string& extraCaFile);
+    ~CurlTrust();
+    CurlTrust(const CurlTrust&) = delete;
+    CurlTrust& operator=(const CurlTrust&) = delete;
+};
+
+// The peer one request's connection must prove to be.
+struct TlsPeer {
+    X509_STORE* store = nullptr;
+    std::string host;  // a name, or a numeric address without brackets
+};
+
+// CURLOPT_SSL_CTX_FUNCTION, with a TlsPeer as its data: each new connection's TLS set-up trusts
+// the shared CAs, checks the host name or address inside the handshake (whole-label wildcards
+// only) and wipes decrypted records once read.
+CURLcode setUpTlsContext(CURL* easy, void* sslContext, void* peer);
+
+}  // namespace fw
