@@ -35,7 +35,8 @@ struct Loaded {
 };
 
 Loaded load(const std::string& caFile) {
-    QLibrary* module = loadProgramModule(QStringLiteral("quenlio_curl"));
+    // Loaded once for the process, and kept.
+    static QLibrary* const module = loadProgramModule(QStringLiteral("quenlio_curl"));
     if (!module) return {};
     const auto prepare = reinterpret_cast<PrepareCurlFn>(module->resolve(kPrepareCurl));
     Loaded loaded{reinterpret_cast<MakeCurlTransportFn>(module->resolve(kMakeCurlTransport)),
