@@ -10,7 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
+#include <string>
 
 namespace fw {
 
@@ -60,6 +62,69 @@ void warmUpTls() {
     ERR_clear_error();
 }
 
+// The certificates of a CA bundle file, read at the first need and kept for the process.
+STACK_OF(X509) * bundleCertificates(const std::string& path) {
+    static std::mutex guard;
+    static std::map<std::string, STACK_OF(X509)*> read;  // kept for the process
+    const std::lock_guard<std::mutex> lock(guard);
+    auto [at, added] = read.try_emplace(path, nullptr);
+    if (added) {
+        X509_STORE* scratch = X509_STORE_new();
+        if (scratch && X509_STORE_load_file(scratch, path.c_str()) == 1)
+            at->second = X509_STORE_get1_all_certs(scratch);
+        X509_STORE_free(scratch);
+        ERR_clear_error();
+    }
+    return at->second;
+}
+
+// Finds a CA in the system's bundle file, which is read only when a certificate's issuer is
+// wanted that neither the extra CA file nor the system's folder holds: reading some hundred
+// certificates is most of what setting TLS up costs, and a folder usually has them all.
+int bundleLookup(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAME* name,
+                 X509_OBJECT* found) {
+    if (type != X509_LU_X509) return 0;
+    const auto* path = static_cast<const std::string*>(X509_LOOKUP_get_method_data(lookup));
+    STACK_OF(X509)* certificates = bundleCertificates(*path);
+    X509* first = nullptr;
+    for (int i = 0; i < sk_X509_num(certificates); ++i) {
+        X509* candidate = sk_X509_value(certificates, i);
+        if (X509_NAME_cmp(X509_get_subject_name(candidate), name) != 0) continue;
+        // All of that name go to the store, as a folder lookup does: the chain picks.
+        X509_STORE_add_cert(X509_LOOKUP_get_store(lookup), candidate);
+        if (!first) first = candidate;
+    }
+    ERR_clear_error();
+    return first && X509_OBJECT_set1_X509(found, first) == 1;
+}
+
+void freeBundlePath(X509_LOOKUP* lookup) {
+    delete static_cast<std::string*>(X509_LOOKUP_get_method_data(lookup));
+}
+
+X509_LOOKUP_METHOD* bundleLookupMethod() {
+    static X509_LOOKUP_METHOD* const method = [] {
+        X509_LOOKUP_METHOD* m = X509_LOOKUP_meth_new("system CA bundle, read when needed");
+        X509_LOOKUP_meth_set_get_by_subject(m, bundleLookup);
+        X509_LOOKUP_meth_set_free(m, freeBundlePath);
+        return m;
+    }();
+    return method;
+}
+
+// The system's CAs as OpenSSL was built to find them, or as SSL_CERT_FILE and SSL_CERT_DIR say:
+// its folder, then its bundle file; some systems have only the one, some only the other.
+bool addSystemCas(X509_STORE* store) {
+    X509_LOOKUP* folder = X509_STORE_add_lookup(store, X509_LOOKUP_hash_dir());
+    if (!folder || X509_LOOKUP_add_dir(folder, nullptr, X509_FILETYPE_DEFAULT) != 1) return false;
+    const char* named = std::getenv(X509_get_default_cert_file_env());
+    X509_LOOKUP* bundle = X509_STORE_add_lookup(store, bundleLookupMethod());
+    if (!bundle) return false;
+    X509_LOOKUP_set_method_data(
+        bundle, new std::string(named && *named ? named : X509_get_default_cert_file()));
+    return true;
+}
+
 }  // namespace
 
 bool setUpCurlOnce() {
@@ -78,7 +143,7 @@ CurlTrust::CurlTrust(const std::string& extraCaFile) : store(X509_STORE_new()) {
         failure = "TLS cannot be set up.";
         return;
     }
-    X509_STORE_set_default_paths(store);
+    addSystemCas(store);
     if (!extraCaFile.empty() && X509_STORE_load_file(store, extraCaFile.c_str()) != 1) {
         X509_STORE_free(store);
         store = nullptr;

@@ -14,8 +14,9 @@ namespace fw {
 bool setUpCurlOnce();
 
 // The CAs a transport trusts: the system's (its bundle file and folder, as OpenSSL was built to
-// find them, or as SSL_CERT_FILE and SSL_CERT_DIR say) and those of an optional extra CA file.
-// Read once, shared by every connection.
+// find them, or as SSL_CERT_FILE and SSL_CERT_DIR say; the bundle read only when the folder
+// lacks an issuer) and those of an optional extra CA file. Made once, shared by every
+// connection.
 struct CurlTrust {
     X509_STORE* store = nullptr;  // null when `failure` says why it could not be made
     std::string failure;

@@ -418,24 +418,40 @@ std::string subjectHashName(const std::string& caFile) {
 }
 
 TEST(CurlTransportSetup, TheSystemsCasAreTrustedBesideTheExtraFile) {
-    // A system folder of CAs (pointed to as OpenSSL allows) holding the server's CA, while the
-    // extra CA file holds another one.
+    // The system's CAs in a folder, or in a bundle file only (pointed to as OpenSSL allows),
+    // holding the server's CA, while the extra CA file holds another one.
     QTemporaryDir systemCas;
     ASSERT_TRUE(systemCas.isValid());
     const std::string name = subjectHashName(testCertificates().caFile);
     ASSERT_FALSE(name.empty());
     ASSERT_TRUE(QFile::copy(QString::fromStdString(testCertificates().caFile),
                             systemCas.filePath(QString::fromStdString(name))));
-    const QByteArray before = qgetenv(X509_get_default_cert_dir_env());
-    qputenv(X509_get_default_cert_dir_env(), systemCas.path().toLocal8Bit());
-    TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
-    CurlTransport transport(testCertificates().otherCaFile);
-    const Outcome out = fetch(transport, {.url = server.url("/ok")});
-    if (before.isNull())
-        qunsetenv(X509_get_default_cert_dir_env());
-    else
-        qputenv(X509_get_default_cert_dir_env(), before);
-    EXPECT_TRUE(out.loaded) << out.text;
+    const QString bundle = systemCas.filePath("bundle.pem");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(testCertificates().caFile), bundle));
+    const QString empty = systemCas.filePath("none");
+    const struct {
+        const char* name;
+        QString folder, file;
+    } cases[] = {{"folder", systemCas.path(), empty}, {"bundle file", empty, bundle}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray beforeDir = qgetenv(X509_get_default_cert_dir_env());
+        const QByteArray beforeFile = qgetenv(X509_get_default_cert_file_env());
+        qputenv(X509_get_default_cert_dir_env(), c.folder.toLocal8Bit());
+        qputenv(X509_get_default_cert_file_env(), c.file.toLocal8Bit());
+        TlsTestServer server{testCertificates().serverCert, testCertificates().serverKey};
+        CurlTransport transport(testCertificates().otherCaFile);
+        const Outcome out = fetch(transport, {.url = server.url("/ok")});
+        for (const auto& [env, before] :
+             {std::pair{X509_get_default_cert_dir_env(), beforeDir},
+              std::pair{X509_get_default_cert_file_env(), beforeFile}}) {
+            if (before.isNull())
+                qunsetenv(env);
+            else
+                qputenv(env, before);
+        }
+        EXPECT_TRUE(out.loaded) << out.text;
+    }
 }
 
 TEST(CurlTransportSetup, UnreadableCaFileIsRefusedAtOnceAndABrokenOneAtTheFirstRequest) {
