@@ -1,22 +1,28 @@
 #!/usr/bin/env python3
 """A history of any length: the time from a tap on the history's refresh control to its rows,
-for a history of 100 MiB, against the floor of `curl` fetching the same answer to /dev/null.
+for a history of 100 MiB, against the floor of a minimal OpenSSL client (bench/history_floor.cpp)
+fetching the same answer over a new connection, in pieces of 64 KiB that it drops.
 
-    python3 bench/history_tail.py --app build/release/app/quenlio [--mib 100] [--rounds 10]
+    python3 bench/history_tail.py --app build/release/app/quenlio \
+        --floor build/release/bench/history_floor [--mib 100] [--rounds 10]
 
 Starts a sandbox of its own in this process, whose BTC history answers with a text of the given
 size (a header and lines as the exchange writes them), logs the app in through its automation
-driver (`--headless`) and then times, interleaved, one app refresh and one curl fetch per round.
+driver (`--headless`) and then times, interleaved, one app refresh and one floor fetch per round
+(the floor's own time, from its connect to the answer's last byte: its start and TLS context
+are not counted).
 Also prints the app's peak resident memory (VmHWM) after the rounds, against the same app that
 showed a history of 64 KiB, to show that memory does not follow the history's length."""
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
+from urllib.parse import urlsplit
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, ROOT)
@@ -30,7 +36,7 @@ PATH = "/api/0/history_BTC.csv"
 LINE = '{i},"2013-03-14 09:26:37",out,"Bitcoin withdraw to 1BoatSLRHtKNngkdXEeobR76b53LETtpyT",0.10000000,{b}\n'
 
 # The fault's answer is encoded once, not at every request, so the sandbox pays the same for the
-# app and for curl: only the sending is timed on its side.
+# app and for the floor: only the sending is timed on its side.
 _encoded = {}
 _plain_reply = control.Fault.reply
 
@@ -87,14 +93,15 @@ def app_refresh(app):
     return elapsed, rows
 
 
-def curl_fetch(box):
-    command = [
-        "curl", "-sS", "--fail", "-o", "/dev/null", "--cacert", box.certs.ca,
-        "-d", "nonce=1", box.servers["exchange"].base_url + PATH,
-    ]  # fmt: skip
-    start = time.perf_counter()
-    subprocess.run(command, check=True)
-    return time.perf_counter() - start
+FLOOR_TIME = re.compile(r"read \d+ bytes in (\d+(?:\.\d+)?) ms")
+
+
+def floor_fetch(box, floor):
+    """Seconds the floor took, by its own clock."""
+    base = urlsplit(box.servers["exchange"].base_url)
+    command = [floor, base.hostname, str(base.port), PATH, box.certs.ca, "nonce=1"]
+    out = subprocess.run(command, check=True, capture_output=True, text=True).stdout
+    return float(FLOOR_TIME.search(out).group(1)) / 1000
 
 
 def logged_in_app(box, binary, data_dir):
@@ -108,6 +115,7 @@ def logged_in_app(box, binary, data_dir):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True, help="the quenlio binary (a release build)")
+    parser.add_argument("--floor", required=True, help="bench/history_floor, built beside it")
     parser.add_argument("--mib", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=10)
     args = parser.parse_args()
@@ -121,19 +129,19 @@ def main():
         serve(box, big)
         with logged_in_app(box, args.app, os.path.join(state, "big")) as app:
             expected = rows_of(app)
-            apps, curls = [], []
+            apps, floors = [], []
             for _ in range(args.rounds):
                 elapsed, rows = app_refresh(app)
                 if rows != expected or len(rows) != 13:
                     sys.exit("the app did not show the history's last rows")
                 apps.append(elapsed)
-                curls.append(curl_fetch(box))
+                floors.append(floor_fetch(box, args.floor))
             big_rss = peak_rss_kib(app.process.pid)
-    app_ms, curl_ms = statistics.median(apps) * 1000, statistics.median(curls) * 1000
+    app_ms, floor_ms = statistics.median(apps) * 1000, statistics.median(floors) * 1000
     print(f"history: {len(big) / (1 << 20):.0f} MiB, rounds: {args.rounds}")
     print(f"app, refresh tap to rows (median): {app_ms:.0f} ms")
-    print(f"curl to /dev/null (median, floor):  {curl_ms:.0f} ms")
-    print(f"ratio app / curl: {app_ms / curl_ms:.2f}")
+    print(f"OpenSSL client, 64 KiB reads (median, floor): {floor_ms:.0f} ms")
+    print(f"ratio app / floor: {app_ms / floor_ms:.2f}")
     print(f"peak RSS: {big_rss / 1024:.1f} MiB with the {args.mib} MiB history, "
           f"{small_rss / 1024:.1f} MiB with a 64 KiB one")  # fmt: skip
 

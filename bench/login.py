@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Login after a restart: from the PIN typed to the last answer of the login's requests, against
-the floor of a minimal client that sends the same requests over one new TLS connection.
+the floor of a minimal client that sends the same requests over one new TLS connection, its TLS
+context made before its clock starts (the app makes its own once it is up, before the PIN).
 
     python3 bench/login.py --app build/release/app/quenlio [--rounds 10]
 
@@ -62,8 +63,8 @@ def resent(requests, session):
 def minimal_client(box, requests):
     """Sends the requests on one new connection; returns the seconds it took."""
     base = urlsplit(box.servers["exchange"].base_url)
-    start = time.perf_counter()
     context = ssl.create_default_context(cafile=box.certs.ca)
+    start = time.perf_counter()
     connection = http.client.HTTPSConnection(base.hostname, base.port, context=context)
     for method, path, body, headers in requests:
         connection.request(method, path, body, headers)

@@ -18,6 +18,20 @@ set(QUENLIO_SANDBOX_READY_FILE ${CMAKE_BINARY_DIR}/sandbox/ready.json
 get_filename_component(QUENLIO_E2E_DIR ${CMAKE_CURRENT_LIST_DIR}/../tests/e2e ABSOLUTE)
 set(QUENLIO_E2E_DIR ${QUENLIO_E2E_DIR} CACHE INTERNAL "Python helpers of the e2e tests")
 
+# The sanitizer build's app starts and runs several times slower than the debug build's: the time
+# limits below are the debug build's, stretched by this factor there.
+if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=address")
+  set(QUENLIO_E2E_SLOWDOWN 4 CACHE INTERNAL "How much longer e2e tests may take in this build")
+else()
+  set(QUENLIO_E2E_SLOWDOWN 1 CACHE INTERNAL "How much longer e2e tests may take in this build")
+endif()
+
+# quenlio_e2e_timeout(<seconds> <tests...>): the tests' time limit in the debug build.
+function(quenlio_e2e_timeout seconds)
+  math(EXPR limit "${seconds} * ${QUENLIO_E2E_SLOWDOWN}")
+  set_tests_properties(${ARGN} PROPERTIES TIMEOUT ${limit})
+endfunction()
+
 function(quenlio_add_e2e name script)
   get_filename_component(path ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   get_filename_component(folder ${path} DIRECTORY)

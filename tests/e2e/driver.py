@@ -7,6 +7,7 @@ against the sandbox named by the ready file, each run in a data folder of its ow
 import json
 import os
 import queue
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,6 +18,8 @@ APP_ENV = "QUENLIO_APP"
 COMMAND_KEY = "cmd"
 ANSWER_TIMEOUT = 30
 QUIT_TIMEOUT = 10
+# The first line of an AddressSanitizer, LeakSanitizer or UndefinedBehaviorSanitizer report.
+SANITIZER = re.compile(r"ERROR: (Address|Leak)Sanitizer|: runtime error: ")
 
 # A 320 x 568 "iphone", the device the layouts are designed for.
 DEVICE = {
@@ -278,9 +281,12 @@ class App:
         return self.process.returncode
 
     def close(self):
+        """Quits the app; raises DriverError when it reported a memory or undefined-behaviour
+        fault (a sanitizer build), which may not have changed anything the test looked at."""
         self.quit()
         for pump in self._pumps:  # both end at the exited app's end of output
             pump.join(QUIT_TIMEOUT)
+        faulted = any(line and SANITIZER.search(line) for line in self._stderr)
         for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
             try:
                 stream.close()
@@ -288,6 +294,8 @@ class App:
                 pass
         if self._own_data_dir:
             shutil.rmtree(self.data_dir, ignore_errors=True)
+        if faulted:
+            raise DriverError(f"the app reported a fault: {self.stderr()}")
 
     def __enter__(self):
         return self

@@ -20,7 +20,8 @@ from own_sandbox import PIN, OwnSandboxTest, stored
 
 SEED = int(os.environ.get("QUENLIO_KILL_SEED", "20250611"))
 ROUNDS = 14
-MAX_KILL_DELAY = 1.4  # seconds after the login tap; a login takes about 0.3 s
+MAX_KILL_DELAY = 1.4  # seconds after the login tap, for a login of TYPICAL_LOGIN
+TYPICAL_LOGIN = 0.3  # seconds from the PIN to settled in a debug build on a quiet machine
 ROUND_LIMIT = 20  # seconds: a round that outlives its kill this long has hung
 ORDER_ALERTS = {"Buy Order", "Sell Order"}
 REFRESH_CONTROLS = ("homeRefresh", "buyRefresh", "sellRefresh")
@@ -58,6 +59,7 @@ class NonceCrashTest(OwnSandboxTest):
         doing = "login"
         killer = threading.Timer(delay, app.kill)
         killer.start()
+        deadline = time.monotonic() + delay + ROUND_LIMIT
         try:
             app.log_in(PIN)
             self.settle_quietly(app)
@@ -67,7 +69,6 @@ class NonceCrashTest(OwnSandboxTest):
             doing = "orders visit"
             app.tap("homeLink")
             self.settle_quietly(app)
-            deadline = time.monotonic() + ROUND_LIMIT
             while time.monotonic() < deadline:
                 doing = rng.choice(("refresh", "refresh", "buy", "sell"))
                 if doing == "refresh":
@@ -91,7 +92,15 @@ class NonceCrashTest(OwnSandboxTest):
         data_dir = self.profile_dir("trader")
         with App(self.ready, data_dir=data_dir) as app:
             first = stored(app)
-        api, secret = first["api"], first["secret"]
+            api, secret = first["api"], first["secret"]
+            # A slower build (the sanitizers) or a busy machine stretches the kill moments alike,
+            # so that as many kills still fall after the login's requests.
+            before = len(self.signed_nonces().get(api, []))
+            started = time.monotonic()
+            app.log_in(PIN)
+            slowdown = max(1.0, (time.monotonic() - started) / TYPICAL_LOGIN)
+            timing_nonces = len(self.signed_nonces().get(api, [])) - before
+        print(f"kill moments stretched {slowdown:.1f} times to this build's login", flush=True)
 
         for round_ in range(ROUNDS + 1):
             app = App(self.ready, data_dir=data_dir)
@@ -107,7 +116,7 @@ class NonceCrashTest(OwnSandboxTest):
                     self.assertEqual(["mainWindow"], app.window_names())
                     self.assertEqual("bob", app.text("balanceUser"))
                     break
-                delay = delays.uniform(0, MAX_KILL_DELAY)
+                delay = delays.uniform(0, MAX_KILL_DELAY) * slowdown
                 doing = self.work_until_killed(app, actions, delay)
                 print(f"round {round_}: killed after {delay:.3f} s during {doing}", flush=True)
             finally:
@@ -115,7 +124,7 @@ class NonceCrashTest(OwnSandboxTest):
 
         for key, nonces in self.signed_nonces().items():
             self.assertEqual(api, key, "the app signed with a key it was never given")
-            self.assertGreater(len(nonces), ROUNDS)
+            self.assertGreater(len(nonces) - timing_nonces, ROUNDS)
             for earlier, later in zip(nonces, nonces[1:]):
                 self.assertLess(earlier, later, f"nonces in the order received: {nonces}")
 

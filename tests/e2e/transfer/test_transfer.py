@@ -91,6 +91,24 @@ class TransferJourney(unittest.TestCase):
         self.assertEqual(1, len(self.sandbox.requests(service="short", path=path)))
         self.assertEqual([], self.sandbox.pending_faults())
 
+    def test_a_short_name_goes_out_as_one_escaped_segment(self):
+        # A server resolves "/.." and "/." against the root: unescaped, the service's own page
+        # would be taken for an address. Every mark is escaped, so each is a name it does not know.
+        app = self.start("full2", self.sandbox.mint_account("full2")["key"])
+        app.tap("withdrawLink")
+        app.type("withdrawAmount", ".001")
+        escaped = {"..": "/%2E%2E", ".": "/%2E", "-": "/%2D", "_": "/%5F", "~": "/%7E"}
+        for name, path in escaped.items():
+            with self.subTest(name=name):
+                before = len(self.sandbox.requests(service="short", path=path))
+                app.type("withdrawAddress", name)
+                app.tap("withdrawNow")
+                app.settle()
+                alert = self.alert(app)
+                self.assertEqual(("Error", "Invalid Address"), (alert["title"], alert["message"]))
+                app.choose(0)
+                self.assertEqual(before + 1, len(self.sandbox.requests(service="short", path=path)))
+
     def test_receive_shows_the_address_its_qr_code_and_its_short_name(self):
         app = self.start("full")  # alice, whose address the service knows as "alice"
         address = self.sandbox.account("alice")["address"]

@@ -48,6 +48,9 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{" abcdefghij ", "", "Send 1\u0E3F to  abcdefghij ?"},
         // Every byte other than a letter or digit is escaped, so the name stays one segment.
         DecisionCase{"a b/c.\u00E9?", "https://short.test/a%20b%2Fc%2E%C3%A9%3F", ""},
+        // Dots and the other unreserved marks too: a server would resolve "/.." to "/".
+        DecisionCase{"..", "https://short.test/%2E%2E", ""},
+        DecisionCase{"-._~", "https://short.test/%2D%2E%5F%7E", ""},
         DecisionCase{
             "\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9",
             "https://short.test/%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9%C3%A9",
