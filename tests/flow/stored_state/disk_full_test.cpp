@@ -105,7 +105,7 @@ TEST_F(DiskFullPinChange, WhenTheNewContainerIsSaved) {
     tap("editPasswordNow");
     disk.failWrites();
     answerAll();
-    expectNotSaved(1);
+    expectNotSaved(1, "The PIN");
     expectUnderOldPin();
 
     spaceAgain();

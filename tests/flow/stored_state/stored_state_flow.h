@@ -21,7 +21,7 @@ class StoredStateFlow : public StartTest {
     void answerAll();
 
     // The alert a failed write shows, the indicator hidden and no request sent since `sent`.
-    void expectNotSaved(std::size_t sent, const std::string& what = "The data");
+    void expectNotSaved(std::size_t sent, const std::string& what = "The request counter");
 
     static nlohmann::json aliceInfo();
 
