@@ -194,6 +194,15 @@ std::string unusableBecause(sqlite3* db) {
     return {};
 }
 
+// The log keeps its size from one run to the next: a clean close checkpoints it but neither
+// deletes nor truncates it, so the first commits of the next run rewrite the log in place, as
+// every later one does, instead of growing a new file (a sync of a file whose size changed also
+// writes its metadata: several times the cost of one that did not).
+void keepLogAtClose(sqlite3* db) {
+    int keep = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+}
+
 }  // namespace
 
 SqliteStore::SqliteStore(const std::string& path) {
@@ -240,6 +249,7 @@ SqliteStore::SqliteStore(const std::string& path) {
         exec(db_, "PRAGMA wal_autocheckpoint=32");
         if (!memory && journal != "wal")
             throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
+        if (!memory) keepLogAtClose(db_);
 
         if (empty) {
             exec(db_, "BEGIN IMMEDIATE");
@@ -286,6 +296,9 @@ void SqliteStore::prepareForWrites() {
     if (logStarted_ || depth_ > 0) return;
     logStarted_ = true;
     try {
+        // A log kept from the last run is taken as not yet copied into the store: copying it now
+        // lets the write below start the log again from its beginning.
+        exec(db_, "PRAGMA wal_checkpoint(PASSIVE)");
         const int version = pragmaInt(db_, "PRAGMA user_version");
         exec(db_, ("PRAGMA user_version=" + std::to_string(version)).c_str());
     } catch (const StoreError&) {

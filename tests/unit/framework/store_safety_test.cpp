@@ -141,6 +141,7 @@ TEST_F(StoreSafety, StoreFileOrLogThatIsALinkIsRefused) {
               std::string::npos);
 
     { SqliteStore((dir / "store.db").string()).set("k", "v"); }
+    fs::remove(dir / "store.db-wal");  // kept at close, its pages already in the store
     fs::create_symlink(target, dir / "store.db-wal");
     EXPECT_NE(messageOf([&] { SqliteStore((dir / "store.db").string()); }).find("store.db-wal"),
               std::string::npos);
