@@ -25,12 +25,7 @@ class SaveFailures : public StoredStateFlow {
     }
     void savePin() { tap("savePasswordNow"); }
     void pinChangeSent() {
-        seedSavedProfile("1234");
-        startOnDisk();
-        tap("editNow");
-        type("editPasswordPass", "1234");
-        type("editPasswordPass_", "5678");
-        type("editPasswordPass__", "5678");
+        fillPinChange();
         tap("editPasswordNow");
     }
     void onProfileList() {
