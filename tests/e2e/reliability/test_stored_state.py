@@ -111,6 +111,11 @@ class StoredStateTest(OwnSandboxTest):
             self.assertEqual(last + 1, int(after["nonce"]))
             self.assertEqual(before, {**after, "nonce": before["nonce"]})
 
+        # A clean quit keeps the log at its size, and commits that rewrite it in place need no
+        # room on the disk; a log made afresh must grow, and meets the full disk.
+        for suffix in ("-wal", "-shm"):
+            if os.path.exists(os.path.join(data, "quenlio.db" + suffix)):
+                os.remove(os.path.join(data, "quenlio.db" + suffix))
         with App(self.ready, data_dir=data) as app:
             stored(app)  # the store is open before the disk fills
             filler = fill(folder)
