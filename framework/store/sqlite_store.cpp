@@ -286,12 +286,12 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
     }
 }
 
-// The first commit of a run on this connection makes the write-ahead log (closing the store had
-// removed it), syncs its header, syncs the folder and then syncs its frames: three syncs, one of
-// a new file, where every later commit pays one. Writing the schema version back unchanged (one
-// frame, the header page) pays them here, while the app waits for its user, so that the first
-// nonce of a login is on disk after one sync. A failure is left for the next real write to meet
-// and report.
+// The first commit of a run on this connection starts the write-ahead log again from its
+// beginning (its pages kept from the last run copied into the store first), syncs its header,
+// syncs the folder and then syncs its frames: three syncs where every later commit pays one.
+// Writing the schema version back unchanged (one frame, the header page) pays them here, while
+// the app waits for its user, so that the first nonce of a login is on disk after one sync of a
+// log that does not grow. A failure is left for the next real write to meet and report.
 void SqliteStore::prepareForWrites() {
     if (logStarted_ || depth_ > 0) return;
     logStarted_ = true;
