@@ -2,16 +2,13 @@
 
 #include <openssl/crypto.h>
 
-#include <charconv>
-#include <chrono>
-#include <cstdint>
-#include <limits>
 #include <stdexcept>
 
 #include "app/busy_guard.h"
 #include "app/currency_view.h"
 #include "app/main_menu.h"
 #include "app/main_window.h"
+#include "app/nonce_counter.h"
 #include "app/password_view.h"
 #include "app/profile_view.h"
 #include "app/qr_windows.h"
@@ -166,24 +163,7 @@ double App::layoutHeight(double designHeight) const {
 }
 
 std::string App::nonce() {
-    // The counter only grows and never passes the largest count. A stored text that is not a
-    // plain decimal count (a damaged store) tells nothing of the last value: the counter goes on
-    // from the current Unix time in milliseconds, above any count that one request at a time
-    // could have reached, so the exchange takes the next request.
-    std::uint64_t last = 0;
-    if (const auto stored = platform.store.get("nonce")) {
-        const char* end = stored->data() + stored->size();
-        if (auto [at, error] = std::from_chars(stored->data(), end, last);
-            error != std::errc() || at != end) {
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            last = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-        }
-    }
-    const std::uint64_t value = last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1;
-    const std::string text = std::to_string(value);
-    platform.store.set("nonce", text);
-    return text;
+    return takeNextNonce(platform.store);
 }
 
 void App::makeSigningKey() {
@@ -239,8 +219,7 @@ fw::HttpClientPtr App::request(Request r) {
         if (!answer || !answer->is_object()) return onOther();
         if (r.consultError) {
             const json& error = member(*answer, "error");
-            if (answer->contains("error") && !error.is_null())
-                return onError(error);
+            if (answer->contains("error") && !error.is_null()) return onError(error);
         }
         if (r.onAnswer) r.onAnswer(*answer);
     };

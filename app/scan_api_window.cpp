@@ -146,10 +146,13 @@ void ScanAPIWindow::save() {
     // The key and its secret land together: a crash between two writes would pair one
     // account's key with another's secret.
     fw::PropertyStore& store = app_.platform.store;
-    if (!saveTogether(app_, [&] {
-            store.set("api", app_.api);
-            store.set("secret", sealSecret(app_.secret, pin));
-        }))
+    if (!saveTogether(
+            app_,
+            [&] {
+                store.set("api", app_.api);
+                store.set("secret", sealSecret(app_.secret, pin));
+            },
+            "The PIN"))
         return;
 
     TopWindow& start = *app_.topWindow;

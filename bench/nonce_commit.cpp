@@ -1,6 +1,8 @@
 // What a signed request's nonce costs to make durable, against the floor of any durable write:
-// one fdatasync of a few rewritten bytes of a small file, on the same disk, in the same run.
-// Prints the ratio at the end; the store keeps it at 2 or below (docs/performance.md).
+// one fdatasync of a few rewritten bytes of a small file, on the same disk, in the same run. In
+// the steady state, and as a login meets it: the first and the second draw after the store is
+// opened (and its log started while the app waits for the PIN). Prints each one's ratio to the
+// floor at the end; the store keeps them at 2 or below (docs/performance.md).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,13 +12,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/nonce_counter.h"
 #include "bench/temp_dir.h"
 #include "framework/store/sqlite_store.h"
 
 namespace {
 
 constexpr const char* kFloor = "BM_FdatasyncSmallFile";
-constexpr const char* kNonce = "BM_NonceCommit";
+constexpr const char* kDraws[] = {"BM_NonceCommit", "BM_NonceFirstDrawAfterOpen",
+                                  "BM_NonceSecondDrawAfterOpen"};
 
 void BM_FdatasyncSmallFile(benchmark::State& state) {
     TempDir dir;
@@ -35,25 +39,58 @@ void BM_FdatasyncSmallFile(benchmark::State& state) {
 }
 BENCHMARK(BM_FdatasyncSmallFile)->UseRealTime();
 
-// The counter as the app draws it: read, add one, store, durable when set() returns; in a store
-// that holds a profile besides.
-void BM_NonceCommit(benchmark::State& state) {
-    TempDir dir;
-    fw::SqliteStore store((dir.path() / "quenlio.db").string());
+// A store as a login finds it: a profile, and a counter that has been drawn from for a while.
+std::string usedStore(const TempDir& dir) {
+    const std::string path = (dir.path() / "quenlio.db").string();
+    fw::SqliteStore store(path);
     store.transaction([&] {
         store.set("api", std::string(36, 'k'));
         store.set("secret", std::string(120, 's'));
         store.set("alice.api", std::string(36, 'k'));
         store.set("alice.secret", std::string(120, 's'));
     });
-    unsigned long long nonce = 1;
-    for (auto _ : state) {
-        nonce = std::stoull(store.get("nonce").value_or("0")) + 1;
-        store.set("nonce", std::to_string(nonce));
-    }
+    for (int i = 0; i < 100; ++i) quenlio::takeNextNonce(store);
+    return path;
+}
+
+// The counter as the app draws it, durable when it returns, again and again on one open store.
+void BM_NonceCommit(benchmark::State& state) {
+    TempDir dir;
+    fw::SqliteStore store(usedStore(dir));
+    for (auto _ : state) quenlio::takeNextNonce(store);
     state.SetLabel(dir.path().parent_path().string());
 }
 BENCHMARK(BM_NonceCommit)->UseRealTime();
+
+// The `draw`-th draw after the store is opened, as the app opens it: the log started while it
+// waits for its user, then the login's request and the refresh chain's first ones.
+void drawAfterOpen(benchmark::State& state, int draw) {
+    TempDir dir;
+    const std::string path = usedStore(dir);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            fw::SqliteStore store(path);
+            store.prepareForWrites();
+            for (int i = 1; i < draw; ++i) quenlio::takeNextNonce(store);
+            state.ResumeTiming();
+            quenlio::takeNextNonce(store);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetLabel(dir.path().parent_path().string());
+}
+
+void BM_NonceFirstDrawAfterOpen(benchmark::State& state) {
+    drawAfterOpen(state, 1);
+}
+BENCHMARK(BM_NonceFirstDrawAfterOpen)->UseRealTime()->Iterations(200);
+
+void BM_NonceSecondDrawAfterOpen(benchmark::State& state) {
+    drawAfterOpen(state, 2);
+}
+BENCHMARK(BM_NonceSecondDrawAfterOpen)->UseRealTime()->Iterations(200);
 
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
@@ -65,10 +102,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        const auto floor = realTime_.find(kFloor), nonce = realTime_.find(kNonce);
-        if (floor == realTime_.end() || nonce == realTime_.end() || floor->second <= 0) return;
-        std::printf("nonce commit / fdatasync of a small file: %.2f\n",
-                    nonce->second / floor->second);
+        const auto floor = realTime_.find(kFloor);
+        if (floor == realTime_.end() || floor->second <= 0) return;
+        for (const char* draw : kDraws)
+            if (const auto found = realTime_.find(draw); found != realTime_.end())
+                std::printf("%s / fdatasync of a small file: %.2f\n", draw,
+                            found->second / floor->second);
     }
 
   private:

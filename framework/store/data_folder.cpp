@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -16,10 +17,15 @@ namespace fw {
 namespace {
 
 constexpr const char* kStoreFile = "quenlio.db";
-constexpr const char* kLockFile = "quenlio.lock";
 
 std::string quoted(const std::string& folder) {
     return "\"" + folder + "\"";
+}
+
+std::string octal(unsigned mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode);
+    return text;
 }
 
 // mkdir applies the umask, which may take the owner's own rights away; the mode is set again.
@@ -35,13 +41,16 @@ void makeFolder(const std::filesystem::path& folder) {
                          " cannot be created: " + std::strerror(errno));
 }
 
-// Held for the life of the process's store: flock, so the kernel lets it go when the process
-// ends, killed or not. The lock file holds nothing.
+// Held for the life of the process's store: flock on the data folder itself, so the kernel lets
+// it go when the process ends, killed or not. Unlike a lock file, the folder cannot be removed
+// from under us while the store is in it (a cleaner deleting lock files would let a second copy
+// in). It is taken on the folder's own inode, which SQLite never locks: SQLite's POSIX locks on
+// the store file, and the release of them that closing any descriptor of that file would cause,
+// are left alone.
 class FolderLock {
   public:
     explicit FolderLock(const std::string& folder) {
-        const std::string path = (std::filesystem::path(folder) / kLockFile).string();
-        fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd_ < 0)
             throw StoreError("The data folder " + quoted(folder) +
                              " cannot be locked: " + std::strerror(errno));
@@ -63,8 +72,8 @@ class FolderLock {
     int fd_ = -1;
 };
 
-// The store of a locked folder; the lock is taken before the store is opened and let go after
-// it is closed.
+// The store of a locked folder; the lock is taken before anything in the folder is made or opened,
+// and let go after the store is closed.
 class LockedStore final : public PropertyStore {
   public:
     explicit LockedStore(const std::string& folder)
@@ -84,6 +93,26 @@ class LockedStore final : public PropertyStore {
     FolderLock lock_;
     SqliteStore store_;
 };
+
+// The store and its log are made in the folder, so a folder we cannot write is named as the
+// cause here rather than met later as a read-only store.
+void checkWritable(const std::string& folder, const std::filesystem::path& path,
+                   const struct stat& info) {
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return;
+    const int error = errno;
+    const std::string elsewhere = "choose another one with --data-dir.";
+    std::string why;
+    if (error == EROFS)
+        why = "it is on a read-only file system; " + elsewhere;
+    else if (error != EACCES)
+        why = std::string(std::strerror(error)) + ".";
+    else if (info.st_uid != ::geteuid())
+        why = "it belongs to another user; " + elsewhere;
+    else
+        why = "its mode is " + octal(info.st_mode & 07777) + "; make it writable (chmod 700) or " +
+              elsewhere;
+    throw StoreError("The data folder " + quoted(folder) + " cannot be written: " + why);
+}
 
 }  // namespace
 
@@ -105,6 +134,7 @@ void prepareDataFolder(const std::string& folder) {
         throw StoreError("The data folder " + quoted(folder) +
                          " can be written by other users; make it private (chmod 700) or choose "
                          "another one with --data-dir.");
+    checkWritable(folder, path, info);
 }
 
 std::unique_ptr<PropertyStore> openDataFolderStore(const std::string& folder) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -153,15 +154,6 @@ bool holdsNothing(sqlite3* db) {
     return pragmaInt(db, "SELECT count(*) FROM sqlite_schema") == 0;
 }
 
-bool hasOurSchema(sqlite3* db) {
-    if (pragmaInt(db, "PRAGMA application_id") != kApplicationId) return false;
-    if (pragmaInt(db, "PRAGMA user_version") != kSchemaVersion) return false;
-    Statement columns(db, "SELECT name FROM pragma_table_info('properties') ORDER BY cid");
-    std::string names;
-    while (columns.step()) names += columns.column(0) + ",";
-    return names == "seq,key,value,";
-}
-
 void exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw failure(db);
 }
@@ -169,6 +161,46 @@ void exec(sqlite3* db, const char* sql) {
 std::string pragmaText(sqlite3* db, const char* sql) {
     Statement s(db, sql);
     return s.step() ? s.column(0) : std::string();
+}
+
+std::string hex(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(value));
+    return text;
+}
+
+// Why a readable database is not a store this version can use; empty when it is one. Our table,
+// word for word as we create it, tells our own store from another program's data, so a store
+// whose header marks are damaged is named as such rather than taken for someone else's file.
+std::string unusableBecause(sqlite3* db) {
+    const int id = pragmaInt(db, "PRAGMA application_id");
+    const int version = pragmaInt(db, "PRAGMA user_version");
+    const bool ourTable =
+        pragmaText(db,
+                   "SELECT sql FROM sqlite_schema WHERE type = 'table' AND name = 'properties'") ==
+        kCreateSchema;
+    if (!ourTable)
+        return id == kApplicationId ? "it is a Quenlio store whose table is damaged"
+                                    : "it holds another program's data";
+    if (id != kApplicationId)
+        return "it is a Quenlio store whose header is damaged (application id " + hex(id) +
+               " instead of " + hex(kApplicationId) + ")";
+    if (version > kSchemaVersion)
+        return "it is a store of a newer Quenlio (store version " + std::to_string(version) +
+               "), or one whose header is damaged";
+    if (version != kSchemaVersion)
+        return "it is a Quenlio store whose header is damaged (store version " +
+               std::to_string(version) + ")";
+    return {};
+}
+
+// The log keeps its size from one run to the next: a clean close checkpoints it but neither
+// deletes nor truncates it, so the first commits of the next run rewrite the log in place, as
+// every later one does, instead of growing a new file (a sync of a file whose size changed also
+// writes its metadata: several times the cost of one that did not).
+void keepLogAtClose(sqlite3* db) {
+    int keep = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
 }
 
 }  // namespace
@@ -202,8 +234,9 @@ SqliteStore::SqliteStore(const std::string& path) {
             throw StoreError(describe(
                 path, std::string("it is not a readable database (") + sqlite3_errmsg(db_) + ")"));
         }
-        if (!empty && !hasOurSchema(db_))
-            throw StoreError(describe(path, "it holds another program's data"));
+        if (!empty)
+            if (const std::string reason = unusableBecause(db_); !reason.empty())
+                throw StoreError(describe(path, reason));
 
         // Every commit is on disk before it returns, at the cost of one sync: in WAL mode a
         // commit appends its pages to the log and, with synchronous=FULL, syncs the log once
@@ -216,6 +249,7 @@ SqliteStore::SqliteStore(const std::string& path) {
         exec(db_, "PRAGMA wal_autocheckpoint=32");
         if (!memory && journal != "wal")
             throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
+        if (!memory) keepLogAtClose(db_);
 
         if (empty) {
             exec(db_, "BEGIN IMMEDIATE");
@@ -252,16 +286,19 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
     }
 }
 
-// The first commit of a run on this connection makes the write-ahead log (closing the store had
-// removed it), syncs its header, syncs the folder and then syncs its frames: three syncs, one of
-// a new file, where every later commit pays one. Writing the schema version back unchanged (one
-// frame, the header page) pays them here, while the app waits for its user, so that the first
-// nonce of a login is on disk after one sync. A failure is left for the next real write to meet
-// and report.
+// The first commit of a run on this connection starts the write-ahead log again from its
+// beginning (its pages kept from the last run copied into the store first), syncs its header,
+// syncs the folder and then syncs its frames: three syncs where every later commit pays one.
+// Writing the schema version back unchanged (one frame, the header page) pays them here, while
+// the app waits for its user, so that the first nonce of a login is on disk after one sync of a
+// log that does not grow. A failure is left for the next real write to meet and report.
 void SqliteStore::prepareForWrites() {
     if (logStarted_ || depth_ > 0) return;
     logStarted_ = true;
     try {
+        // A log kept from the last run is taken as not yet copied into the store: copying it now
+        // lets the write below start the log again from its beginning.
+        exec(db_, "PRAGMA wal_checkpoint(PASSIVE)");
         const int version = pragmaInt(db_, "PRAGMA user_version");
         exec(db_, ("PRAGMA user_version=" + std::to_string(version)).c_str());
     } catch (const StoreError&) {

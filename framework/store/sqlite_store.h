@@ -10,7 +10,8 @@ struct sqlite3;
 namespace fw {
 
 // The property store on one SQLite file in WAL mode: created owner-only (0600), every write or
-// transaction committed with a full sync before the call returns. A store file or journal file
+// transaction committed with a full sync before the call returns; the log is kept at its size
+// when the store closes. A store file or journal file
 // that is a symbolic link is refused; one that others can read is made owner-only. A file that
 // cannot be opened or is not a store raises StoreError and is never wiped. The path ":memory:"
 // gives a store that lives in memory.
@@ -27,7 +28,7 @@ public:
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
     void transaction(const std::function<void()>& writes) override;
-    // Starts the write-ahead log (see wal_start.cpp); later commits sync once each.
+    // Starts the write-ahead log again from its beginning; later commits sync once each.
     void prepareForWrites() override;
 
   private:

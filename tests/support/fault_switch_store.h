@@ -9,14 +9,26 @@
 namespace quenlio::testing {
 
 // A property store whose writes can be made to fail, as a full disk or a read-only folder makes
-// them fail: while failing, every set, remove and transaction throws StoreError with that
-// reason and changes nothing. Reads always go through.
+// them fail. Reads always go through.
+// - failWrites(): while failing, every set, remove and transaction throws StoreError with that
+//   reason and changes nothing.
+// - failWrite(n): the n-th set or remove from now (1 for the next one), inside a transaction or
+//   not, throws once; the writes before it and after it go through. A transaction it falls in
+//   must then leave nothing of itself behind.
 class FaultSwitchStore final : public fw::PropertyStore {
   public:
     explicit FaultSwitchStore(fw::PropertyStore& inner) : inner_(inner) {}
 
     void failWrites(std::string reason = "the disk is full") { reason_ = std::move(reason); }
-    void allowWrites() { reason_.reset(); }
+    void failWrite(int n, std::string reason = "the disk is full") {
+        countdown_ = n;
+        reason_.reset();
+        nthReason_ = std::move(reason);
+    }
+    void allowWrites() {
+        reason_.reset();
+        countdown_ = 0;
+    }
 
     std::optional<std::string> get(const std::string& key) const override {
         return inner_.get(key);
@@ -24,11 +36,11 @@ class FaultSwitchStore final : public fw::PropertyStore {
     bool has(const std::string& key) const override { return inner_.has(key); }
     std::vector<std::string> keys() const override { return inner_.keys(); }
     void set(const std::string& key, const std::string& value) override {
-        check();
+        checkWrite();
         inner_.set(key, value);
     }
     void remove(const std::string& key) override {
-        check();
+        checkWrite();
         inner_.remove(key);
     }
     void transaction(const std::function<void()>& writes) override {
@@ -40,9 +52,16 @@ class FaultSwitchStore final : public fw::PropertyStore {
     void check() const {
         if (reason_) throw fw::StoreError("The property store failed: " + *reason_, *reason_);
     }
+    void checkWrite() {
+        check();
+        if (countdown_ > 0 && --countdown_ == 0)
+            throw fw::StoreError("The property store failed: " + nthReason_, nthReason_);
+    }
 
     fw::PropertyStore& inner_;
     std::optional<std::string> reason_;
+    int countdown_ = 0;
+    std::string nthReason_;
 };
 
 }  // namespace quenlio::testing

@@ -3,7 +3,7 @@
 The full disk is a real one: a 2 MB tmpfs mounted for the test (skipped where mounting is not
 allowed; the flow tests cover the same operations with a store whose writes fail) and filled up
 while the app runs. A refresh, a buy, a currency change and a PIN change must each hide their
-busy indicator, say in an alert that the data could not be saved and why, and send nothing; once
+busy indicator, say in an alert what could not be saved and why, and send nothing; once
 there is space again the app goes on with its data whole."""
 
 import os
@@ -16,7 +16,7 @@ import unittest
 from driver import App, DriverError
 from own_sandbox import PIN, OwnSandboxTest, stored
 
-FULL = "The data could not be saved: the disk is full."
+FULL = "The request counter could not be saved: the disk is full."
 EXIT_WAIT = 10
 
 
@@ -111,6 +111,11 @@ class StoredStateTest(OwnSandboxTest):
             self.assertEqual(last + 1, int(after["nonce"]))
             self.assertEqual(before, {**after, "nonce": before["nonce"]})
 
+        # A clean quit keeps the log at its size, and commits that rewrite it in place need no
+        # room on the disk; a log made afresh must grow, and meets the full disk.
+        for suffix in ("-wal", "-shm"):
+            if os.path.exists(os.path.join(data, "quenlio.db" + suffix)):
+                os.remove(os.path.join(data, "quenlio.db" + suffix))
         with App(self.ready, data_dir=data) as app:
             stored(app)  # the store is open before the disk fills
             filler = fill(folder)
@@ -145,6 +150,30 @@ class StoredStateTest(OwnSandboxTest):
         app.kill()
         app.close()
         self.logged_in(data)
+
+    def test_second_copy_stays_out_when_the_folder_is_cleaned(self):
+        """A cleaner that deletes lock files (here: every file of the folder that is not the store
+        or its log) does not let a second copy in: the lock is the folder's own. The first copy
+        and the refused second one both try to refresh; the exchange sees every nonce once."""
+        data = self.profile_dir()
+        first = self.logged_in(data)
+        for name in os.listdir(data):
+            if not name.startswith("quenlio.db"):
+                os.remove(os.path.join(data, name))
+        second = App(self.ready, data_dir=data)
+        try:
+            first.tap("buyRefresh")
+            code = second.process.wait(EXIT_WAIT)
+            self.assertNotEqual(0, code)
+            self.assertIn(f'The data folder "{data}" is in use by another copy of Quenlio.', second.stderr())
+        finally:
+            second.close()
+        for _ in range(3):
+            first.tap("buyRefresh")
+            first.settle()
+            self.assertIsNone(first.alert()["alert"])
+        for key, nonces in self.signed_nonces().items():
+            self.assertEqual(sorted(set(nonces)), nonces, f"a nonce came twice or out of order for {key}")
 
     def test_folder_others_can_write_is_refused_and_left_alone(self):
         parent = tempfile.mkdtemp(prefix="quenlio-shared-")

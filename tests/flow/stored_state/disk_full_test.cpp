@@ -78,14 +78,7 @@ TEST_F(DiskFull, CurrencyChange) {
 // The PIN change view of alice's saved profile under "1234".
 class DiskFullPinChange : public DiskFull {
   protected:
-    void SetUp() override {
-        seedSavedProfile("1234");
-        startOnDisk();
-        tap("editNow");
-        type("editPasswordPass", "1234");
-        type("editPasswordPass_", "5678");
-        type("editPasswordPass__", "5678");
-    }
+    void SetUp() override { fillPinChange(); }
     void expectUnderOldPin() {
         EXPECT_EQ(opened(*store.get("secret"), "1234"), kSecret);
         EXPECT_EQ(store.get("alice.secret"), store.get("secret"));
@@ -105,7 +98,7 @@ TEST_F(DiskFullPinChange, WhenTheNewContainerIsSaved) {
     tap("editPasswordNow");
     disk.failWrites();
     answerAll();
-    expectNotSaved(1);
+    expectNotSaved(1, "The PIN");
     expectUnderOldPin();
 
     spaceAgain();

@@ -139,7 +139,7 @@ TEST_F(ProfileCopies, PairingThatCannotBeSavedStoresNothingAndCanBeSavedLater) {
     type("savePasswordPass_", "2468");
     disk.failWrites();
     tap("savePasswordNow");
-    expectNotSaved(1);
+    expectNotSaved(1, "The PIN");
     EXPECT_FALSE(store.has("api") || store.has("secret"));
     EXPECT_EQ(startView(), "savePasswordView");
 

@@ -21,6 +21,15 @@ void StoredStateFlow::logInOnDisk(bool saved, const std::string& pin) {
     ASSERT_EQ(alert(), nullptr);
 }
 
+void StoredStateFlow::fillPinChange() {
+    seedSavedProfile("1234");
+    startOnDisk();
+    tap("editNow");
+    type("editPasswordPass", "1234");
+    type("editPasswordPass_", "5678");
+    type("editPasswordPass__", "5678");
+}
+
 nlohmann::json StoredStateFlow::aliceInfo() {
     return {{"Login", "alice"},
             {"Rights", {"get_info", "trade"}},

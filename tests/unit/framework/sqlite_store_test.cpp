@@ -90,20 +90,28 @@ TEST_F(SqliteStoreTest, WritesSurviveReopenWithExactBytes) {
 }
 
 // The log is started while the app waits (so that the first nonce's commit syncs once) without
-// touching what the store holds or the marks by which it is known as ours at the next open.
-TEST_F(SqliteStoreTest, PreparingForWritesStartsTheLogAndChangesNothing) {
-    { SqliteStore(path).set("nonce", "41"); }
-    ASSERT_FALSE(std::filesystem::exists(path + "-wal")) << "a clean close removes the log";
+// touching what the store holds or the marks by which it is known as ours at the next open. The
+// log keeps its size from one run to the next, so a run's first commits rewrite it in place
+// rather than grow it (a sync of a file that grew costs several of one that did not).
+TEST_F(SqliteStoreTest, PreparingForWritesStartsTheLogInPlaceAndChangesNothing) {
     {
         SqliteStore store(path);
+        for (int i = 1; i <= 41; ++i) store.set("nonce", std::to_string(i));
+    }
+    const auto size = std::filesystem::file_size(path + "-wal");
+    ASSERT_GT(size, 32u * 4096) << "a clean close keeps the log at its size";
+    {
+        SqliteStore store(path);
+        EXPECT_EQ(store.get("nonce"), "41");
         store.prepareForWrites();
         store.prepareForWrites();  // once is enough
-        EXPECT_GT(std::filesystem::file_size(path + "-wal"), 32u) << "a header and a frame";
         store.set("nonce", "42");
+        store.set("nonce", "43");
+        EXPECT_EQ(std::filesystem::file_size(path + "-wal"), size) << "the log grew";
     }
     SqliteStore reopened(path);
     EXPECT_EQ(reopened.keys(), Keys{"nonce"});
-    EXPECT_EQ(reopened.get("nonce"), "42");
+    EXPECT_EQ(reopened.get("nonce"), "43");
 }
 
 TEST_F(SqliteStoreTest, FileAndLogAreOwnerOnly) {
