@@ -72,6 +72,18 @@ class Screen final : public QWidget {
     Ui& ui_;
 };
 
+// Reports every mouse press of the application, before it is delivered.
+class PressWatch final : public QObject {
+  public:
+    std::function<void(QObject*)> onPress;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && onPress) onPress(watched);
+        return false;
+    }
+};
+
 // A rectangle in units to device pixels, rounding edges so that neighbours meet.
 QRect pixels(const Rect& r, const qt::RenderContext& ctx) {
     return qt::pixelRect(r, ctx.scale);
@@ -117,9 +129,19 @@ struct QtRenderer::Impl {
         screen->onKey = [this](const QKeyEvent& event) { return key(event); };
         focusWatch = QObject::connect(qApp, &QApplication::focusChanged, screen.get(),
                                       [this](QWidget*, QWidget* now) { markFocus(now); });
+        // A press anywhere takes the keyboard off the control Tab reached, as on a web page.
+        pressWatch.onPress = [this](QObject* target) {
+            auto* w = qobject_cast<QWidget*>(target);
+            if (current && w && screen->isAncestorOf(w)) {
+                current = nullptr;
+                markFocus(QApplication::focusWidget());
+            }
+        };
+        qApp->installEventFilter(&pressWatch);
     }
 
     ~Impl() {
+        qApp->removeEventFilter(&pressWatch);
         QObject::disconnect(focusWatch);
         delete mark.data();
     }
@@ -142,7 +164,7 @@ struct QtRenderer::Impl {
 
     void sync() {
         pending = false;
-        QWidget* const focusBefore = QApplication::focusWidget();
+        QWidget* const keyboardBefore = keyboardAt();
         for (auto& [key, entry] : entries) entry.visited = false;
 
         std::vector<QWidget*> order;
@@ -162,7 +184,7 @@ struct QtRenderer::Impl {
                 if (overlay->isVisible()) overlay->raise();
 
         const auto& windows = ui.openWindows();
-        followTopWindow(windows.empty() ? nullptr : windows.back().get(), focusBefore);
+        followTopWindow(windows.empty() ? nullptr : windows.back().get(), keyboardBefore);
         const std::string title = windows.empty() ? "" : windows.back()->title();
         screen->setWindowTitle(title.empty() ? QStringLiteral("Quenlio")
                                              : QString::fromStdString(title));
@@ -171,22 +193,43 @@ struct QtRenderer::Impl {
 
     // The keyboard stays in the top window: a window opened over the control that has it takes
     // it away, and closing that window gives it back.
-    void followTopWindow(const View* top, QWidget* focusBefore) {
+    void followTopWindow(const View* top, QWidget* keyboardBefore) {
         if (top == topWindow) return;
-        if (topWindowWidget && focusBefore && topWindowWidget->isAncestorOf(focusBefore))
-            savedFocus[topWindow] = focusBefore;
+        if (topWindowWidget && keyboardBefore && topWindowWidget->isAncestorOf(keyboardBefore))
+            savedFocus[topWindow] = keyboardBefore;
         topWindow = top;
         topWindowWidget = top ? widgetFor(*top) : nullptr;
         std::erase_if(savedFocus, [](const auto& item) { return !item.second; });
         const auto saved = savedFocus.find(top);
         QWidget* back = saved == savedFocus.end() ? nullptr : saved->second.data();
         if (saved != savedFocus.end()) savedFocus.erase(saved);
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* now = keyboardAt();
         if (back && back->isVisible() && topWindowWidget && topWindowWidget->isAncestorOf(back))
-            back->setFocus(Qt::OtherFocusReason);
-        else if (focus && inAWindow(focus) &&
-                 !(topWindowWidget && topWindowWidget->isAncestorOf(focus)))
-            screen->setFocus(Qt::OtherFocusReason);
+            keyboardTo(back, Qt::OtherFocusReason);
+        else if (now && inAWindow(now) && !(topWindowWidget && topWindowWidget->isAncestorOf(now)))
+            keyboardTo(nullptr, Qt::OtherFocusReason);
+    }
+
+    // Where the keyboard is: the control Tab reached, or the widget that has Qt's focus.
+    QWidget* keyboardAt() const {
+        if (current && current->isVisible() && QApplication::focusWidget() == screen.get())
+            return current;
+        return QApplication::focusWidget();
+    }
+
+    // Gives the keyboard to a field's line edit (Qt's focus) or to a control. A control never
+    // takes Qt's focus: the screen keeps it and passes the keys on (moving Qt's focus into a
+    // window beside a web page upsets how Qt composes the page with the window on X11).
+    void keyboardTo(QWidget* w, Qt::FocusReason reason) {
+        auto* control = dynamic_cast<qt::ViewWidget*>(w);
+        current = control;
+        if (w && !control) {
+            w->setFocus(reason);
+        } else if (QApplication::focusWidget() != screen.get()) {
+            screen->setFocus(reason);
+        } else {
+            markFocus(screen.get());
+        }
     }
 
     // Whether the widget draws a view of a window (rather than being a sheet over them).
@@ -218,27 +261,36 @@ struct QtRenderer::Impl {
     bool moveFocus(bool forward) {
         const std::vector<QWidget*> chain = focusChain();
         if (chain.empty()) return true;
-        const auto at = std::find(chain.begin(), chain.end(), QApplication::focusWidget());
+        const auto at = std::find(chain.begin(), chain.end(), keyboardAt());
         const auto count = static_cast<std::ptrdiff_t>(chain.size());
         std::ptrdiff_t next = forward ? 0 : count - 1;
         if (at != chain.end()) next = ((at - chain.begin()) + (forward ? 1 : -1) + count) % count;
         QWidget* w = chain[static_cast<std::size_t>(next)];
-        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        keyboardTo(w, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
             if (auto* table = dynamic_cast<qt::TableWidget*>(up)) table->showChild(w);
         return true;
     }
 
     ViewPtr focusedView() const {
-        for (QWidget* w = QApplication::focusWidget(); w && w != screen.get();
-             w = w->parentWidget())
+        for (QWidget* w = keyboardAt(); w && w != screen.get(); w = w->parentWidget())
             if (auto* vw = dynamic_cast<qt::ViewWidget*>(w)) return vw->view();
         return nullptr;
     }
 
-    // The keys no widget took: Escape goes to the model (a window may close on it).
+    // The keys no widget took: Space and Return tap the control Tab reached; Escape goes to the
+    // model (a window may close on it).
     bool key(const QKeyEvent& event) {
-        if (event.key() != Qt::Key_Escape || event.modifiers() != Qt::NoModifier) return false;
+        const int k = event.key();
+        const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain) return false;
+        if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) {
+            auto* control = dynamic_cast<qt::ViewWidget*>(keyboardAt());
+            if (!control) return false;
+            if (!event.isAutoRepeat()) control->tapFromKeyboard();
+            return true;
+        }
+        if (k != Qt::Key_Escape) return false;
         const ViewPtr focus = focusedView();
         ui.press(Key::Escape, focus.get());
         return true;
@@ -247,11 +299,11 @@ struct QtRenderer::Impl {
     // Rings the control that has the keyboard: a view's widget, or the line edit of a field.
     void markFocus(QWidget* now) {
         qt::ViewWidget* control = nullptr;
-        if (now && screen->isAncestorOf(now)) {
-            QWidget* w = qobject_cast<QLineEdit*>(now) ? now->parentWidget() : now;
-            auto* vw = dynamic_cast<qt::ViewWidget*>(w);
-            const ViewPtr v = vw ? vw->view() : nullptr;
-            if (v && qt::isControl(*v)) control = vw;
+        if (now == screen.get()) {
+            control = current;
+        } else if (qobject_cast<QLineEdit*>(now) && screen->isAncestorOf(now)) {
+            current = nullptr;  // a field took the keyboard
+            control = dynamic_cast<qt::ViewWidget*>(now->parentWidget());
         }
         if (!control && !mark) return;
         if (!mark) mark = new qt::FocusMark(ctx.scale);
@@ -419,7 +471,9 @@ struct QtRenderer::Impl {
     // The keyboard: the ring, the top window as last synced, and the control each window under it
     // had when it was covered.
     QPointer<qt::FocusMark> mark;
+    QPointer<qt::ViewWidget> current;  // the control Tab reached, while the screen has Qt's focus
     QMetaObject::Connection focusWatch;
+    PressWatch pressWatch;
     const View* topWindow = nullptr;
     QPointer<QWidget> topWindowWidget;
     std::unordered_map<const View*, QPointer<QWidget>> savedFocus;
@@ -464,6 +518,10 @@ void QtRenderer::syncNow() {
 
 QWidget* QtRenderer::widgetFor(const View& v) const {
     return impl_->widgetFor(v);
+}
+
+QWidget* QtRenderer::keyboardFocus() const {
+    return impl_->keyboardAt();
 }
 
 qt::ScannerSheet* QtRenderer::scannerSheet() const {

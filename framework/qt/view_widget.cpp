@@ -92,10 +92,6 @@ void ViewWidget::sync(const View& v) {
         update();
     }
     syncShadow(v);
-    // Fields take the keyboard through their line edit.
-    const Qt::FocusPolicy focus =
-        isControl(v) && v.kind() != ViewKind::TextField ? Qt::TabFocus : Qt::NoFocus;
-    if (focusPolicy() != focus) setFocusPolicy(focus);
 }
 
 void ViewWidget::syncShadow(const View& v) {
@@ -224,9 +220,6 @@ ViewWidget* ViewWidget::touchTarget() {
 }
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
-    // A click ends the keyboard's stay on a control reached by Tab (a field keeps it).
-    if (dynamic_cast<ViewWidget*>(QApplication::focusWidget()))
-        window()->setFocus(Qt::MouseFocusReason);
     if (event->button() == Qt::LeftButton && look_.kind == ViewKind::Label) {
         if (selection_) selection_->clear();
         const std::vector<TextLine> lines = textLines();
@@ -320,19 +313,6 @@ void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
     }
     event->accept();
     makeSelection()->showMenu(event->globalPos(), QString::fromStdString(look_.text));
-}
-
-void ViewWidget::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    const bool tapKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-    const ViewPtr v = view();
-    if (!tapKey || !hasFocus() || !v || !isControl(*v) ||
-        (event->modifiers() & ~Qt::KeypadModifier)) {
-        event->ignore();
-        return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat()) tapFromKeyboard();
 }
 
 void ViewWidget::tapFromKeyboard() {

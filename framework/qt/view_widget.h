@@ -35,9 +35,8 @@ struct Look {
 bool isControl(const View& v);
 
 // The widget of one view: draws its background (colour, stretched picture, border, rounded
-// corners), its picture and its text, and turns the mouse into the view's touch events. A control
-// takes the keyboard from Tab, and Space or Return taps it. A label's text can be selected and
-// copied; a drag that selects never taps.
+// corners), its picture and its text, and turns the mouse into the view's touch events. A label's
+// text can be selected and copied; a drag that selects never taps.
 class ViewWidget : public QWidget {
   public:
     ViewWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent);
@@ -53,6 +52,9 @@ class ViewWidget : public QWidget {
     virtual QWidget* childContainer() { return this; }
     // The radius of the view's rounded corners, in pixels.
     double cornerRadius() const { return look_.borderRadius * ctx_.scale; }
+    // A tap from the keyboard (Space or Return on the control Tab reached): a row's through its
+    // table.
+    void tapFromKeyboard();
     // The selection in a label's text; null until the first one is made.
     const TextSelection* selection() const { return selection_; }
 
@@ -68,7 +70,6 @@ class ViewWidget : public QWidget {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
     // Draws the background of the whole widget; kinds draw their content on top.
     void paintBackground(QPainter& painter, const QColor& fallback = Qt::transparent);
@@ -94,7 +95,6 @@ class ViewWidget : public QWidget {
     void moveTouch(QPoint at);
     void endTouch(QPoint at);
     void cancelTouch();
-    void tapFromKeyboard();
 
     QFont textFont() const;
     int textFlags() const;

@@ -91,18 +91,18 @@ class KeyboardTest : public RendererTest {
 };
 
 TEST_F(KeyboardTest, TabReachesEveryControlInViewOrderRoundTheEndAndShiftTabGoesBack) {
-    EXPECT_EQ(QApplication::focusWidget(), renderer->window()) << "no field has the keyboard";
+    EXPECT_EQ(renderer->keyboardFocus(), renderer->window()) << "no field has the keyboard";
     const std::vector<QWidget*> order{
         keyboardOf(a), keyboardOf(b), keyboardOf(c), keyboardOf(d), widget(table->rows()[0]),
         keyboardOf(e), keyboardOf(f), keyboardOf(a)};
     for (QWidget* want : order) {
         press(Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), want) << want->objectName().toStdString();
+        EXPECT_EQ(renderer->keyboardFocus(), want) << want->objectName().toStdString();
     }
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), keyboardOf(f));
+    EXPECT_EQ(renderer->keyboardFocus(), keyboardOf(f));
     press(Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), keyboardOf(e));
+    EXPECT_EQ(renderer->keyboardFocus(), keyboardOf(e));
     EXPECT_TRUE(seen.empty()) << "moving the keyboard taps nothing";
 }
 
@@ -153,6 +153,8 @@ TEST_F(KeyboardTest, SpaceAndReturnTapTheControlReachedAndTheKeysTheModelNamesTa
     window->setKeyButton(fw::Key::Escape, e);
     for (const Case& k : cases) {
         SCOPED_TRACE(std::to_string(k.tabs) + " tabs, key " + std::to_string(k.key));
+        // A click on the empty window and the keyboard back on it: no control has the keyboard.
+        clickAt(QPoint(600, 900));
         renderer->window()->setFocus();
         for (int i = 0; i < k.tabs; ++i) press(Qt::Key_Tab);
         seen.clear();
@@ -174,18 +176,18 @@ TEST_F(KeyboardTest, AWindowOnTopHasTheKeyboardAndClosingItGivesItBack) {
     top->setKeyButton(fw::Key::Escape, close);
     ui.open(top);
     settle();
-    EXPECT_EQ(QApplication::focusWidget(), renderer->window())
+    EXPECT_EQ(renderer->keyboardFocus(), renderer->window())
         << "nothing under the window keeps it";
     seen.clear();
     press(Qt::Key_Space);
     EXPECT_TRUE(seen.empty()) << "the covered button is not tapped";
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), widget(close)) << "the only control of the top window";
+    EXPECT_EQ(renderer->keyboardFocus(), widget(close)) << "the only control of the top window";
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), widget(close));
+    EXPECT_EQ(renderer->keyboardFocus(), widget(close));
     press(Qt::Key_Escape);
     EXPECT_FALSE(ui.isOpen(top));
-    EXPECT_EQ(QApplication::focusWidget(), widget(b)) << "back where it was";
+    EXPECT_EQ(renderer->keyboardFocus(), widget(b)) << "back where it was";
 }
 
 TEST_F(KeyboardTest, AnAlertTakesTheKeyboardTabReachesItsButtonsAndItGivesTheKeyboardBack) {
@@ -194,7 +196,7 @@ TEST_F(KeyboardTest, AnAlertTakesTheKeyboardTabReachesItsButtonsAndItGivesTheKey
     ui.showAlert({"Voucher", "CODE", {"View QR", "Close"}, -1, [&](int i) { chosen = i; }});
     settle();
     QWidget* sheet = renderer->window()->findChild<QWidget*>("alertSheet");
-    EXPECT_EQ(QApplication::focusWidget(), sheet);
+    EXPECT_EQ(renderer->keyboardFocus(), sheet);
     press(Qt::Key_Return);
     press(Qt::Key_Escape);
     EXPECT_EQ(chosen, -1) << "neither key decides between two buttons";
@@ -202,11 +204,11 @@ TEST_F(KeyboardTest, AnAlertTakesTheKeyboardTabReachesItsButtonsAndItGivesTheKey
     EXPECT_EQ(a->text(), "") << "keys never reach the field under the sheet";
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "alertButton1");
+    EXPECT_EQ(renderer->keyboardFocus()->objectName(), "alertButton1");
     press(Qt::Key_Backtab, Qt::ShiftModifier);
     press(Qt::Key_Return);
     EXPECT_EQ(chosen, 0);
-    EXPECT_EQ(QApplication::focusWidget(), keyboardOf(a));
+    EXPECT_EQ(renderer->keyboardFocus(), keyboardOf(a));
 
     ui.showAlert({"Error", "Bad", {"Return"}, -1, [&](int i) { chosen = 10 + i; }});
     settle();
@@ -233,7 +235,7 @@ TEST_F(KeyboardTest, TheScannerSheetTakesTheKeyboardEscapeCancelsAndCtrlVPastes)
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_FALSE(scanner.pending());
     EXPECT_EQ(answers + errors.size(), 0u) << "cancelled: no answer";
-    EXPECT_EQ(QApplication::focusWidget(), keyboardOf(a));
+    EXPECT_EQ(renderer->keyboardFocus(), keyboardOf(a));
 
     capture();
     QImage blank(100, 100, QImage::Format_RGB32);
@@ -246,7 +248,7 @@ TEST_F(KeyboardTest, TheScannerSheetTakesTheKeyboardEscapeCancelsAndCtrlVPastes)
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget()->objectName(), "scannerCancel");
+    EXPECT_EQ(renderer->keyboardFocus()->objectName(), "scannerCancel");
     press(Qt::Key_Return);
     EXPECT_FALSE(scanner.pending());
     EXPECT_EQ(errors.size(), 1u);
