@@ -176,8 +176,7 @@ TEST_F(KeyboardTest, AWindowOnTopHasTheKeyboardAndClosingItGivesItBack) {
     top->setKeyButton(fw::Key::Escape, close);
     ui.open(top);
     settle();
-    EXPECT_EQ(renderer->keyboardFocus(), renderer->window())
-        << "nothing under the window keeps it";
+    EXPECT_EQ(renderer->keyboardFocus(), renderer->window()) << "nothing under the window keeps it";
     seen.clear();
     press(Qt::Key_Space);
     EXPECT_TRUE(seen.empty()) << "the covered button is not tapped";
