@@ -47,6 +47,8 @@ PasswordView::PasswordView(App& app) : app_(app) {
     pressableImage(*editPasswordNow, "img/saveButton.png");
     editPasswordNow->place({.right = 12, .top = 175, .width = 140, .height = 51});
     editPasswordNow->on(fw::Event::Click, [this] { changePin(); });
+    for (const auto& field : {editPasswordPass, editPasswordPass_, editPasswordPass__})
+        field->setKeyButton(fw::Key::Return, editPasswordNow);
 
     for (const auto& v : {editPasswordPass, editPasswordPass_, editPasswordPass__, editPasswordNow})
         passwordWindow->add(v);

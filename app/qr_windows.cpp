@@ -77,6 +77,8 @@ void QrWindows::open(const std::string& title, const std::string& drawn, int sca
         if (auto w = window.lock()) ui.close(w);
     });
 
+    qrWindow->setKeyButton(fw::Key::Escape, qrCloser);
+
     qrWindow->add(qrView);
     qrWindow->add(qrCloser);
     ui.open(qrWindow);

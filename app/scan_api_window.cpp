@@ -64,6 +64,9 @@ void ScanAPIWindow::buildActivationView() {
     scanAPIInstructions->place({.left = 16, .top = 180, .width = 289, .height = 168});
     scanAPIInstructions->apply({.color = "#555", .font = fw::Font{"Arial", 12, false}});
 
+    // Return in the key field pairs, as the pair button does.
+    scanAPIText->setKeyButton(fw::Key::Return, scanAPIPair);
+
     for (const auto& v : {scanAPIText, scanAPINow, scanAPIPair, scanAPIInstructions})
         scanAPIView->add(v);
 }
@@ -83,6 +86,9 @@ void ScanAPIWindow::buildPinSetupView() {
     pressableImage(*savePasswordNow, "img/saveButton.png");
     savePasswordNow->place({.right = 12, .top = 170, .width = 140, .height = 51});
     savePasswordNow->on(fw::Event::Click, [this] { save(); });
+
+    for (const auto& field : {savePasswordPass, savePasswordPass_})
+        field->setKeyButton(fw::Key::Return, savePasswordNow);
 
     for (const auto& v : {savePasswordPass, savePasswordPass_, savePasswordNow})
         savePasswordView->add(v);

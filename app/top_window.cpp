@@ -79,6 +79,7 @@ void TopWindow::buildLoginView() {
     pressableImage(*loginNow, "img/loginButton.png");
     loginNow->place({.right = 12, .top = 130, .width = 140, .height = 51});
     loginNow->on(fw::Event::Click, [this] { loginClick(); });
+    loginPass->setKeyButton(fw::Key::Return, loginNow);
 
     resetNow = labelButton(ui, "resetNow", "Discard",
                            {.left = 12, .bottom = 6, .width = 50, .height = 25});

@@ -141,6 +141,11 @@ json Driver::run(const json& cmd) {
         ViewPtr v = target(cmd);
         if (v->kind() != ViewKind::TextField) throw Refused("view is not a text field");
         ui.type(*v, text(cmd, "text"));
+    } else if (name == "key") {
+        const std::string key = text(cmd, "key");
+        if (key != "Return" && key != "Escape") throw Refused("key must be Return or Escape");
+        ViewPtr focus = cmd.contains("name") ? target(cmd) : nullptr;
+        out["handled"] = ui.press(key == "Return" ? Key::Return : Key::Escape, focus.get());
     } else if (name == "view") {
         const std::string viewName = text(cmd, "name");
         ViewPtr v = ui.find(viewName);

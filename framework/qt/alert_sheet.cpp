@@ -1,5 +1,6 @@
 #include "framework/qt/alert_sheet.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -50,6 +51,9 @@ void AlertSheet::sync() {
     const Alert* top = ctx_.ui.topAlert();
     if (!top) {
         shown_ = {};
+        if (isVisible() && returnFocus_ && returnFocus_->isVisible())
+            returnFocus_->setFocus(Qt::OtherFocusReason);
+        returnFocus_ = nullptr;
         hide();
         return;
     }
@@ -57,6 +61,7 @@ void AlertSheet::sync() {
               top->buttons, top->cancelIndex};
     if (now == shown_ && isVisible()) return;
     shown_ = std::move(now);
+    if (!isVisible()) returnFocus_ = QApplication::focusWidget();
     build();
     show();
     raise();
@@ -66,6 +71,8 @@ void AlertSheet::sync() {
 void AlertSheet::build() {
     for (SheetButton* b : buttons_) delete b;
     buttons_.clear();
+    title_->clearSelection();
+    message_->clearSelection();
     title_->setText(QString::fromStdString(shown_.title));
     title_->setVisible(!shown_.title.empty());
     message_->setText(QString::fromStdString(shown_.message));
@@ -146,31 +153,40 @@ void AlertSheet::paintEvent(QPaintEvent*) {
 }
 
 void AlertSheet::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && defaultIndex() >= 0)
-        return choose(defaultIndex());
-    if (key == Qt::Key_Escape && shown_.cancelIndex >= 0 &&
-        shown_.cancelIndex < static_cast<int>(shown_.buttons.size()))
-        return choose(shown_.cancelIndex);
     // Keys never reach the fields under the sheet.
     event->accept();
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const auto focused = std::find(buttons_.begin(), buttons_.end(), focusWidget());
+        if (focused != buttons_.end() && (*focused)->hasFocus())
+            return choose(static_cast<int>(focused - buttons_.begin()));
+        if (showsTopAlert()) ctx_.ui.press(Key::Return);
+    } else if (key == Qt::Key_Escape && showsTopAlert()) {
+        ctx_.ui.press(Key::Escape);
+    }
 }
 
-int AlertSheet::defaultIndex() const {
-    int found = -1;
-    for (int i = 0; i < static_cast<int>(shown_.buttons.size()); ++i) {
-        if (i == shown_.cancelIndex) continue;
-        if (found >= 0) return -1;
-        found = i;
-    }
-    return found;
+bool AlertSheet::focusNextPrevChild(bool next) {
+    // Hidden, the sheet lets the window choose where the keyboard goes.
+    if (!isVisible() || buttons_.empty()) return QWidget::focusNextPrevChild(next);
+    const auto count = static_cast<std::ptrdiff_t>(buttons_.size());
+    const auto at = std::find(buttons_.begin(), buttons_.end(), focusWidget());
+    std::ptrdiff_t i = next ? 0 : count - 1;
+    if (at != buttons_.end() && (*at)->hasFocus())
+        i = ((at - buttons_.begin()) + (next ? 1 : -1) + count) % count;
+    buttons_[static_cast<std::size_t>(i)]->setFocus(next ? Qt::TabFocusReason
+                                                         : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool AlertSheet::showsTopAlert() const {
+    return ctx_.ui.topAlert() == shown_.alert && ctx_.ui.alerts().size() == shown_.depth;
 }
 
 // The sheet may still show an alert the model has meanwhile replaced; only the one shown is
 // answered.
 void AlertSheet::choose(int index) {
-    if (ctx_.ui.topAlert() != shown_.alert || ctx_.ui.alerts().size() != shown_.depth) return;
-    ctx_.ui.choose(index);
+    if (showsTopAlert()) ctx_.ui.choose(index);
 }
 
 }  // namespace fw::qt

@@ -48,6 +48,10 @@ FieldWidget::FieldWidget(RenderContext& ctx, const ViewPtr& view, QWidget* paren
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this, weak](const QString& text) {
         if (const ViewPtr v = weak.lock()) ctx_.ui.type(*v, text.toStdString());
     });
+    // Return taps the button the app named for the field, if any.
+    QObject::connect(edit_, &QLineEdit::returnPressed, this, [this, weak] {
+        if (const ViewPtr v = weak.lock()) ctx_.ui.press(Key::Return, v.get());
+    });
 }
 
 void FieldWidget::sync(const View& v) {

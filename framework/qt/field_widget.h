@@ -7,7 +7,8 @@ class QLineEdit;
 namespace fw::qt {
 
 // A text field: the view's background and border around a frameless line edit. The user's edits
-// go to the model as change events; texts the app writes are shown without raising any.
+// go to the model as change events; texts the app writes are shown without raising any. Return
+// is a key press in the model (it may tap the field's button).
 class FieldWidget final : public ViewWidget {
   public:
     FieldWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent);

@@ -1,5 +1,8 @@
 #include "framework/qt/qt_renderer.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
@@ -11,6 +14,8 @@
 #include "framework/qt/alert_sheet.h"
 #include "framework/qt/busy_indicator.h"
 #include "framework/qt/field_widget.h"
+#include "framework/qt/focus_chain.h"
+#include "framework/qt/focus_mark.h"
 #include "framework/qt/measure.h"
 #include "framework/qt/pixel_rect.h"
 #include "framework/qt/render_context.h"
@@ -28,7 +33,8 @@ namespace {
 // Rows whose height the app leaves open take the phone's standard row height.
 constexpr double kDefaultRowHeight = 44;
 
-// The phone's glass: the root background behind every window.
+// The phone's glass: the root background behind every window. Tab and Shift+Tab, and the keys no
+// widget inside took, come to it.
 class Screen final : public QWidget {
   public:
     explicit Screen(Ui& ui) : ui_(ui) {
@@ -39,8 +45,19 @@ class Screen final : public QWidget {
         setFocus();
     }
     std::function<void()> onFirstPaint;
+    std::function<bool(bool forward)> onTab;
+    std::function<bool(const QKeyEvent&)> onKey;
 
   protected:
+    bool focusNextPrevChild(bool next) override {
+        return onTab ? onTab(next) : QWidget::focusNextPrevChild(next);
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (onKey && onKey(*event))
+            event->accept();
+        else
+            event->ignore();
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), qt::parseColour(ui_.rootBackground()).value_or(QColor(Qt::white)));
@@ -53,6 +70,18 @@ class Screen final : public QWidget {
 
   private:
     Ui& ui_;
+};
+
+// Reports every mouse press of the application, before it is delivered.
+class PressWatch final : public QObject {
+  public:
+    std::function<void(QObject*)> onPress;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress && onPress) onPress(watched);
+        return false;
+    }
 };
 
 // A rectangle in units to device pixels, rounding edges so that neighbours meet.
@@ -96,6 +125,25 @@ struct QtRenderer::Impl {
         screen->setWindowTitle(QStringLiteral("Quenlio"));
         if (o.scanner) scannerSheet = new qt::ScannerSheet(ctx, *o.scanner, screen.get());
         for (QWidget* overlay : overlays()) overlay->setGeometry(screen->rect());
+        screen->onTab = [this](bool forward) { return moveFocus(forward); };
+        screen->onKey = [this](const QKeyEvent& event) { return key(event); };
+        focusWatch = QObject::connect(qApp, &QApplication::focusChanged, screen.get(),
+                                      [this](QWidget*, QWidget* now) { markFocus(now); });
+        // A press anywhere takes the keyboard off the control Tab reached, as on a web page.
+        pressWatch.onPress = [this](QObject* target) {
+            auto* w = qobject_cast<QWidget*>(target);
+            if (current && w && screen->isAncestorOf(w)) {
+                current = nullptr;
+                markFocus(QApplication::focusWidget());
+            }
+        };
+        qApp->installEventFilter(&pressWatch);
+    }
+
+    ~Impl() {
+        qApp->removeEventFilter(&pressWatch);
+        QObject::disconnect(focusWatch);
+        delete mark.data();
     }
 
     std::vector<QWidget*> overlays() const {
@@ -116,6 +164,7 @@ struct QtRenderer::Impl {
 
     void sync() {
         pending = false;
+        QWidget* const keyboardBefore = keyboardAt();
         for (auto& [key, entry] : entries) entry.visited = false;
 
         std::vector<QWidget*> order;
@@ -135,10 +184,131 @@ struct QtRenderer::Impl {
                 if (overlay->isVisible()) overlay->raise();
 
         const auto& windows = ui.openWindows();
+        followTopWindow(windows.empty() ? nullptr : windows.back().get(), keyboardBefore);
         const std::string title = windows.empty() ? "" : windows.back()->title();
         screen->setWindowTitle(title.empty() ? QStringLiteral("Quenlio")
                                              : QString::fromStdString(title));
         std::erase_if(webStates, [](const auto& item) { return item.second.view.expired(); });
+    }
+
+    // The keyboard stays in the top window: a window opened over the control that has it takes
+    // it away, and closing that window gives it back.
+    void followTopWindow(const View* top, QWidget* keyboardBefore) {
+        if (top == topWindow) return;
+        if (topWindowWidget && keyboardBefore && topWindowWidget->isAncestorOf(keyboardBefore))
+            savedFocus[topWindow] = keyboardBefore;
+        topWindow = top;
+        topWindowWidget = top ? widgetFor(*top) : nullptr;
+        std::erase_if(savedFocus, [](const auto& item) { return !item.second; });
+        const auto saved = savedFocus.find(top);
+        QWidget* back = saved == savedFocus.end() ? nullptr : saved->second.data();
+        if (saved != savedFocus.end()) savedFocus.erase(saved);
+        QWidget* now = keyboardAt();
+        if (back && back->isVisible() && topWindowWidget && topWindowWidget->isAncestorOf(back))
+            keyboardTo(back, Qt::OtherFocusReason);
+        else if (now && inAWindow(now) && !(topWindowWidget && topWindowWidget->isAncestorOf(now)))
+            keyboardTo(nullptr, Qt::OtherFocusReason);
+    }
+
+    // Where the keyboard is: the control Tab reached, or the widget that has Qt's focus.
+    QWidget* keyboardAt() const {
+        if (current && current->isVisible() && QApplication::focusWidget() == screen.get())
+            return current;
+        return QApplication::focusWidget();
+    }
+
+    // Gives the keyboard to a field's line edit (Qt's focus) or to a control. A control never
+    // takes Qt's focus: the screen keeps it and passes the keys on (moving Qt's focus into a
+    // window beside a web page upsets how Qt composes the page with the window on X11).
+    void keyboardTo(QWidget* w, Qt::FocusReason reason) {
+        auto* control = dynamic_cast<qt::ViewWidget*>(w);
+        current = control;
+        if (w && !control) {
+            w->setFocus(reason);
+        } else if (QApplication::focusWidget() != screen.get()) {
+            screen->setFocus(reason);
+        } else {
+            markFocus(screen.get());
+        }
+    }
+
+    // Whether the widget draws a view of a window (rather than being a sheet over them).
+    bool inAWindow(QWidget* w) const {
+        for (; w && w != screen.get(); w = w->parentWidget())
+            if (dynamic_cast<qt::ViewWidget*>(w)) return true;
+        return false;
+    }
+
+    qt::ViewWidget* widgetFor(const View& v) const {
+        const auto it = entries.find(&v);
+        if (it == entries.end() || it->second.view.lock().get() != &v) return nullptr;
+        return it->second.widget;
+    }
+
+    // The widgets Tab moves through: the controls of the top window that are shown.
+    std::vector<QWidget*> focusChain() const {
+        std::vector<QWidget*> out;
+        if (ui.openWindows().empty()) return out;
+        for (const View* v : qt::controlsInOrder(*ui.openWindows().back())) {
+            QWidget* w = widgetFor(*v);
+            if (w && v->kind() == ViewKind::TextField) w = static_cast<qt::FieldWidget*>(w)->edit();
+            if (w && w->isVisible()) out.push_back(w);
+        }
+        return out;
+    }
+
+    // Tab and Shift+Tab: the next or the previous control of the top window, round the end.
+    bool moveFocus(bool forward) {
+        const std::vector<QWidget*> chain = focusChain();
+        if (chain.empty()) return true;
+        const auto at = std::find(chain.begin(), chain.end(), keyboardAt());
+        const auto count = static_cast<std::ptrdiff_t>(chain.size());
+        std::ptrdiff_t next = forward ? 0 : count - 1;
+        if (at != chain.end()) next = ((at - chain.begin()) + (forward ? 1 : -1) + count) % count;
+        QWidget* w = chain[static_cast<std::size_t>(next)];
+        keyboardTo(w, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto* table = dynamic_cast<qt::TableWidget*>(up)) table->showChild(w);
+        return true;
+    }
+
+    ViewPtr focusedView() const {
+        for (QWidget* w = keyboardAt(); w && w != screen.get(); w = w->parentWidget())
+            if (auto* vw = dynamic_cast<qt::ViewWidget*>(w)) return vw->view();
+        return nullptr;
+    }
+
+    // The keys no widget took: Space and Return tap the control Tab reached; Escape goes to the
+    // model (a window may close on it).
+    bool key(const QKeyEvent& event) {
+        const int k = event.key();
+        const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (!plain) return false;
+        if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) {
+            auto* control = dynamic_cast<qt::ViewWidget*>(keyboardAt());
+            if (!control) return false;
+            if (!event.isAutoRepeat()) control->tapFromKeyboard();
+            return true;
+        }
+        if (k != Qt::Key_Escape) return false;
+        const ViewPtr focus = focusedView();
+        ui.press(Key::Escape, focus.get());
+        return true;
+    }
+
+    // Rings the control that has the keyboard: a view's widget, or the line edit of a field.
+    void markFocus(QWidget* now) {
+        qt::ViewWidget* control = nullptr;
+        if (now == screen.get()) {
+            control = current;
+        } else if (qobject_cast<QLineEdit*>(now) && screen->isAncestorOf(now)) {
+            current = nullptr;  // a field took the keyboard
+            control = dynamic_cast<qt::ViewWidget*>(now->parentWidget());
+        }
+        if (!control && !mark) return;
+        if (!mark) mark = new qt::FocusMark(ctx.scale);
+        const bool row = control && control->kind() == ViewKind::TableRow;
+        mark->follow(control, control ? control->cornerRadius() : 0, row);
     }
 
     qt::ViewWidget* create(const ViewPtr& v, QWidget* container) {
@@ -298,6 +468,15 @@ struct QtRenderer::Impl {
     std::unordered_map<const View*, WebState> webStates;
     std::vector<QWidget*> screenStacking;
     bool pending = false;
+    // The keyboard: the ring, the top window as last synced, and the control each window under it
+    // had when it was covered.
+    QPointer<qt::FocusMark> mark;
+    QPointer<qt::ViewWidget> current;  // the control Tab reached, while the screen has Qt's focus
+    QMetaObject::Connection focusWatch;
+    PressWatch pressWatch;
+    const View* topWindow = nullptr;
+    QPointer<QWidget> topWindowWidget;
+    std::unordered_map<const View*, QPointer<QWidget>> savedFocus;
 };
 
 QtRenderer::QtRenderer(Ui& ui, RendererOptions options)
@@ -338,9 +517,11 @@ void QtRenderer::syncNow() {
 }
 
 QWidget* QtRenderer::widgetFor(const View& v) const {
-    const auto it = impl_->entries.find(&v);
-    if (it == impl_->entries.end() || it->second.view.lock().get() != &v) return nullptr;
-    return it->second.widget;
+    return impl_->widgetFor(v);
+}
+
+QWidget* QtRenderer::keyboardFocus() const {
+    return impl_->keyboardAt();
 }
 
 qt::ScannerSheet* QtRenderer::scannerSheet() const {

@@ -44,6 +44,8 @@ class QtRenderer {
     // The widget that draws the view; null while the view is in no open window.
     QWidget* widgetFor(const View& v) const;
     qt::ScannerSheet* scannerSheet() const;
+    // Where the keyboard is: a field's line edit, a control Tab reached, a sheet; else the window.
+    QWidget* keyboardFocus() const;
     // Called once, after the window has been painted for the first time.
     void setOnFirstPaint(std::function<void()> callback);
 

@@ -1,9 +1,10 @@
 #include "framework/qt/scanner_sheet.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -23,8 +24,10 @@ QString buttonStyle(const RenderContext& ctx) {
     return QStringLiteral(
                "QPushButton { background: rgba(255,255,255,235); color: #111; border: none; "
                "border-radius: %1px; }"
-               "QPushButton:pressed { background: rgba(200,200,200,235); }")
-        .arg(ctx.px(8));
+               "QPushButton:pressed { background: rgba(200,200,200,235); }"
+               "QPushButton:focus { border: %2px solid #1a73e8; }")
+        .arg(ctx.px(8))
+        .arg(ctx.px(1.5));
 }
 
 std::optional<std::string> decodeImage(QImage image) {
@@ -69,6 +72,7 @@ ScannerSheet::ScannerSheet(RenderContext& ctx, Scanner& scanner, QWidget* parent
         b->setStyleSheet(buttonStyle(ctx));
         b->setFont(fontFor(Font{"", 15, true}, ctx.scale));
         b->setCursor(Qt::PointingHandCursor);
+        b->setFocusPolicy(Qt::TabFocus);
     }
     QObject::connect(open_, &QPushButton::clicked, this, [this] { openImage(); });
     QObject::connect(paste_, &QPushButton::clicked, this, [this] { pasteImage(); });
@@ -93,8 +97,10 @@ void ScannerSheet::open() {
                        : QStringLiteral("No camera found. Open or paste a picture of the code."));
     if (camera_) camera_->show();
     resizeEvent(nullptr);
+    if (!isVisible()) returnFocus_ = QApplication::focusWidget();
     show();
     raise();
+    setFocus(Qt::OtherFocusReason);
 }
 
 void ScannerSheet::sync() {
@@ -102,6 +108,9 @@ void ScannerSheet::sync() {
 }
 
 void ScannerSheet::close() {
+    if (isVisible() && returnFocus_ && returnFocus_->isVisible())
+        returnFocus_->setFocus(Qt::OtherFocusReason);
+    returnFocus_ = nullptr;
     hide();
     // The camera may be the one calling: let its signal return first.
     if (camera_) camera_->deleteLater();
@@ -146,6 +155,34 @@ void ScannerSheet::pasteImage() {
 void ScannerSheet::cancel() {
     close();
     scanner_.cancel();
+}
+
+void ScannerSheet::keyPressEvent(QKeyEvent* event) {
+    // Keys never reach the fields under the sheet.
+    event->accept();
+    const int key = event->key();
+    if (key == Qt::Key_Escape) {
+        cancel();
+    } else if (event->matches(QKeySequence::Paste)) {
+        pasteImage();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // A button outside a dialog takes only Space; Return presses it too.
+        for (QPushButton* b : {open_, paste_, cancel_})
+            if (b->hasFocus()) return b->click();
+    }
+}
+
+bool ScannerSheet::focusNextPrevChild(bool next) {
+    if (!isVisible()) return QWidget::focusNextPrevChild(next);
+    const std::vector<QPushButton*> order{open_, paste_, cancel_};
+    const auto count = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t i = next ? 0 : count - 1;
+    for (std::ptrdiff_t at = 0; at < count; ++at)
+        if (order[static_cast<std::size_t>(at)]->hasFocus())
+            i = (at + (next ? 1 : -1) + count) % count;
+    order[static_cast<std::size_t>(i)]->setFocus(next ? Qt::TabFocusReason
+                                                      : Qt::BacktabFocusReason);
+    return true;
 }
 
 void ScannerSheet::resizeEvent(QResizeEvent*) {

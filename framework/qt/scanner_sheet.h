@@ -15,6 +15,8 @@ namespace fw::qt {
 
 // The barcode scanner's screen, over everything while a capture is open: the camera's picture
 // where there is a camera, and always a picture to open or paste. Cancel closes it with no answer.
+// It takes the keyboard while open: Escape cancels, Ctrl+V pastes, Tab moves through the buttons
+// and Space or Return presses the one reached.
 class ScannerSheet final : public QWidget {
   public:
     ScannerSheet(RenderContext& ctx, Scanner& scanner, QWidget* parent);
@@ -30,6 +32,8 @@ class ScannerSheet final : public QWidget {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void openImage();
@@ -46,6 +50,7 @@ class ScannerSheet final : public QWidget {
     QPushButton* paste_;
     QPushButton* cancel_;
     QPointer<QWidget> camera_;
+    QPointer<QWidget> returnFocus_;  // what had the keyboard before the sheet took it
 };
 
 }  // namespace fw::qt

@@ -52,6 +52,10 @@ int TableWidget::scrollValue() const {
     return area_->verticalScrollBar()->value();
 }
 
+void TableWidget::showChild(QWidget* child) {
+    area_->ensureWidgetVisible(child, 0, 0);
+}
+
 void TableWidget::scrollTo(int value) {
     area_->verticalScrollBar()->setValue(value);
 }

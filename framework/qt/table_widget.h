@@ -20,6 +20,8 @@ class TableWidget final : public ViewWidget {
 
     int scrollValue() const;
     void scrollTo(int value);
+    // Scrolls by the least distance that shows the whole widget, a row or a view in one.
+    void showChild(QWidget* child);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;

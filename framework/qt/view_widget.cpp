@@ -1,5 +1,7 @@
 #include "framework/qt/view_widget.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,12 +32,25 @@ Qt::Alignment horizontal(TextAlign a) {
     return Qt::AlignLeft;
 }
 
+// A tap on a row goes through its table, which knows the row's index.
+void tapRow(Ui& ui, const ViewPtr& row) {
+    View* table = row->parent();
+    if (!table) return;
+    const auto& rows = table->rows();
+    const auto it = std::find(rows.begin(), rows.end(), row);
+    if (it != rows.end()) ui.tapRow(*table, static_cast<std::size_t>(it - rows.begin()));
+}
+
 bool sameShadow(const std::optional<Shadow>& a, const std::optional<Shadow>& b) {
     if (a.has_value() != b.has_value()) return false;
     return !a || (a->color == b->color && a->offsetX == b->offsetX && a->offsetY == b->offsetY);
 }
 
 }  // namespace
+
+bool isControl(const View& v) {
+    return v.kind() == ViewKind::TextField || (v.kind() != ViewKind::Window && v.tappable());
+}
 
 Look Look::of(const View& v) {
     const Style& s = v.style();
@@ -69,6 +84,8 @@ ViewWidget::ViewWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent)
 void ViewWidget::sync(const View& v) {
     Look look = Look::of(v);
     if (look != look_) {
+        // A selection holds positions in the text it was made in.
+        if (selection_ && look.text != look_.text) selection_->clear();
         look_ = std::move(look);
         ctx_.images.prefetch(look_.backgroundImage);
         ctx_.images.prefetch(look_.image);
@@ -98,6 +115,7 @@ void ViewWidget::paintEvent(QPaintEvent*) {
     // Plain tables are white unless the app says otherwise, as on the phone.
     paintBackground(
         painter, look_.kind == ViewKind::TableView ? QColor(Qt::white) : QColor(Qt::transparent));
+    if (selection_ && !selection_->empty()) selection_->paint(painter, textFont(), textLines());
     paintContent(painter);
 }
 
@@ -159,33 +177,159 @@ void ViewWidget::paintContent(QPainter& painter) {
             return;
     }
     if (look_.text.empty()) return;
+    painter.setFont(textFont());
+    painter.setPen(parseColour(look_.color).value_or(QColor(Qt::black)));
+    painter.drawText(area, textFlags(), QString::fromStdString(look_.text));
+}
+
+QFont ViewWidget::textFont() const {
     const std::optional<Font> font =
         look_.hasFont ? std::optional<Font>(Font{look_.fontFamily, look_.fontSize, look_.fontBold})
                       : std::nullopt;
-    painter.setFont(fontFor(font, ctx_.scale));
-    painter.setPen(parseColour(look_.color).value_or(QColor(Qt::black)));
-    painter.drawText(
-        area, static_cast<int>(horizontal(look_.textAlign) | Qt::AlignVCenter) | Qt::TextWordWrap,
-        QString::fromStdString(look_.text));
+    return fontFor(font, ctx_.scale);
+}
+
+int ViewWidget::textFlags() const {
+    return static_cast<int>(horizontal(look_.textAlign) | Qt::AlignVCenter) | Qt::TextWordWrap;
+}
+
+std::vector<TextLine> ViewWidget::textLines() const {
+    if (look_.kind != ViewKind::Label) return {};
+    return drawnLines(QString::fromStdString(look_.text), textFont(), rect(), textFlags());
+}
+
+TextSelection* ViewWidget::makeSelection() {
+    if (!selection_) selection_ = new TextSelection(this);
+    return selection_;
 }
 
 bool ViewWidget::takesTouches(const View& v) const {
     // Windows keep touches from the windows below them.
-    return v.kind() == ViewKind::Window || v.handles(Event::TouchStart) ||
-           v.handles(Event::TouchEnd) || v.handles(Event::Click);
+    return v.kind() == ViewKind::Window || v.tappable();
+}
+
+bool ViewWidget::acceptsTouch() const {
+    const ViewPtr v = view();
+    return v && (takesTouches(*v) || v->kind() == ViewKind::TableRow);
+}
+
+ViewWidget* ViewWidget::touchTarget() {
+    for (QWidget* w = this; w; w = w->parentWidget())
+        if (auto* vw = dynamic_cast<ViewWidget*>(w); vw && vw->acceptsTouch()) return vw;
+    return nullptr;
 }
 
 void ViewWidget::mousePressEvent(QMouseEvent* event) {
-    const ViewPtr v = view();
-    const bool touchable = v && (takesTouches(*v) || v->kind() == ViewKind::TableRow);
-    if (!touchable || event->button() != Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton && look_.kind == ViewKind::Label) {
+        if (selection_) selection_->clear();
+        const std::vector<TextLine> lines = textLines();
+        if (TextSelection::onText(lines, event->position())) {
+            // On the text a drag selects; a click still taps whatever a press here would touch.
+            event->accept();
+            selecting_ = Selecting::Maybe;
+            selectFrom_ = TextSelection::indexAt(QString::fromStdString(look_.text), textFont(),
+                                                 lines, event->position());
+            selectPressAt_ = event->globalPosition().toPoint();
+            selectTouch_ = touchTarget();
+            if (selectTouch_) selectTouch_->beginTouch(selectPressAt_);
+            return;
+        }
+    }
+    if (!acceptsTouch() || event->button() != Qt::LeftButton) {
         event->ignore();
         return;
     }
     event->accept();
+    beginTouch(event->globalPosition().toPoint());
+}
+
+void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
+    if (selecting_ != Selecting::No) {
+        const QPoint at = event->globalPosition().toPoint();
+        if (selecting_ == Selecting::Maybe) {
+            if ((at - selectPressAt_).manhattanLength() < QApplication::startDragDistance()) return;
+            selecting_ = Selecting::Yes;
+            if (selectTouch_) selectTouch_->cancelTouch();
+            // As on a web page, selecting text takes the keyboard from a field.
+            if (qobject_cast<QLineEdit*>(QApplication::focusWidget())) window()->setFocus();
+        }
+        const QString text = QString::fromStdString(look_.text);
+        makeSelection()->select(
+            text, selectFrom_,
+            TextSelection::indexAt(text, textFont(), textLines(), event->position()));
+        return;
+    }
+    if (!pressed_ || !table || look_.kind != ViewKind::TableRow) {
+        event->ignore();
+        return;
+    }
+    moveTouch(event->globalPosition().toPoint());
+}
+
+void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (selecting_ != Selecting::No && event->button() == Qt::LeftButton) {
+        const bool selected = selecting_ == Selecting::Yes;
+        selecting_ = Selecting::No;
+        if (selected)
+            makeSelection()->finish();
+        else if (selectTouch_)
+            selectTouch_->endTouch(event->globalPosition().toPoint());
+        return;
+    }
+    if (!pressed_ || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    endTouch(event->globalPosition().toPoint());
+}
+
+// A double click on a label's text that a tap does nothing to selects a word; elsewhere it is a
+// second press.
+void ViewWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && look_.kind == ViewKind::Label) {
+        ViewWidget* target = touchTarget();
+        const ViewPtr touched = target ? target->view() : nullptr;
+        const bool taps = touched && touched->kind() != ViewKind::Window && touched->tappable();
+        const std::vector<TextLine> lines = textLines();
+        if (!taps && TextSelection::onText(lines, event->position())) {
+            event->accept();
+            selecting_ = Selecting::No;
+            const QString text = QString::fromStdString(look_.text);
+            makeSelection()->selectWord(
+                text, TextSelection::indexAt(text, textFont(), lines, event->position()));
+            selection_->finish();
+            return;
+        }
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void ViewWidget::contextMenuEvent(QContextMenuEvent* event) {
+    const bool hasSelection = selection_ && !selection_->empty();
+    if (look_.kind != ViewKind::Label ||
+        (!hasSelection && !TextSelection::onText(textLines(), event->pos()))) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    makeSelection()->showMenu(event->globalPos(), QString::fromStdString(look_.text));
+}
+
+void ViewWidget::tapFromKeyboard() {
+    const ViewPtr v = view();
+    if (!v) return;
+    if (v->kind() == ViewKind::TableRow)
+        tapRow(ctx_.ui, v);
+    else
+        ctx_.ui.tap(*v);
+}
+
+void ViewWidget::beginTouch(QPoint at) {
+    const ViewPtr v = view();
+    if (!v) return;
     pressed_ = true;
     dragging_ = false;
-    pressAt_ = event->globalPosition().toPoint();
+    pressAt_ = at;
     if (v->kind() == ViewKind::TableRow) {
         scrollAtPress_ = table ? table->scrollValue() : 0;
         update();
@@ -194,12 +338,9 @@ void ViewWidget::mousePressEvent(QMouseEvent* event) {
     ctx_.ui.touchDown(*v);
 }
 
-void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
-    if (!pressed_ || !table || look_.kind != ViewKind::TableRow) {
-        event->ignore();
-        return;
-    }
-    const int dy = event->globalPosition().toPoint().y() - pressAt_.y();
+void ViewWidget::moveTouch(QPoint at) {
+    if (!table || look_.kind != ViewKind::TableRow) return;
+    const int dy = at.y() - pressAt_.y();
     if (!dragging_ && std::abs(dy) > kDragThreshold) {
         dragging_ = true;
         update();
@@ -207,29 +348,33 @@ void ViewWidget::mouseMoveEvent(QMouseEvent* event) {
     if (dragging_) table->scrollTo(scrollAtPress_ - dy);
 }
 
-void ViewWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (!pressed_ || event->button() != Qt::LeftButton) {
-        event->ignore();
-        return;
-    }
+void ViewWidget::endTouch(QPoint at) {
+    if (!pressed_) return;
     pressed_ = false;
-    const bool inside = rect().contains(event->position().toPoint());
+    const bool inside = rect().contains(mapFromGlobal(at));
     const ViewPtr v = view();
     if (!v) return;
     if (v->kind() == ViewKind::TableRow) {
         const bool tapped = inside && !dragging_;
         dragging_ = false;
         update();
-        View* tableView = v->parent();
-        if (!tapped || !tableView) return;
-        const auto& rows = tableView->rows();
-        const auto it = std::find(rows.begin(), rows.end(), v);
-        if (it != rows.end())
-            ctx_.ui.tapRow(*tableView, static_cast<std::size_t>(it - rows.begin()));
+        if (tapped) tapRow(ctx_.ui, v);
         return;
     }
     ctx_.ui.touchUp(*v);
     if (inside) v->fire(Event::Click);
+}
+
+void ViewWidget::cancelTouch() {
+    if (!pressed_) return;
+    pressed_ = false;
+    dragging_ = false;
+    const ViewPtr v = view();
+    if (!v) return;
+    if (v->kind() == ViewKind::TableRow)
+        update();
+    else
+        ctx_.ui.touchUp(*v);
 }
 
 }  // namespace fw::qt

@@ -22,6 +22,19 @@ void ActivityIndicator::hide() {
     changed_();
 }
 
+int Alert::buttonFor(Key key) const {
+    const int count = static_cast<int>(buttons.size());
+    const bool hasCancel = cancelIndex >= 0 && cancelIndex < count;
+    if (key == Key::Escape) return hasCancel ? cancelIndex : count == 1 ? 0 : -1;
+    int found = -1;
+    for (int i = 0; i < count; ++i) {
+        if (i == cancelIndex) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
 Ui::Ui() : indicator_([this] { changed(); }) {}
 
 ViewPtr Ui::create(ViewKind kind, const std::string& name, bool local) {
@@ -119,6 +132,22 @@ void Ui::tapRow(View& table, std::size_t index) {
 void Ui::type(View& field, std::string text) {
     field.setText(std::move(text));
     field.fire(Event::Change);
+}
+
+bool Ui::press(Key key, View* focus) {
+    if (const Alert* alert = topAlert()) {
+        const int index = alert->buttonFor(key);
+        return index >= 0 && choose(index);
+    }
+    if (!focus && !windows_.empty()) focus = windows_.back().get();
+    for (const View* v = focus; v; v = v->parent()) {
+        const ViewPtr button = v->keyButton(key);
+        if (!button) continue;
+        if (!isShown(*button)) return false;
+        tap(*button);
+        return true;
+    }
+    return false;
 }
 
 void Ui::webUrlChanged(View& v) {

@@ -17,6 +17,10 @@ struct Alert {
     std::vector<std::string> buttons;
     int cancelIndex = -1;
     std::function<void(int index)> onChoice;
+
+    // The button a key chooses, or -1: Return the one button that is not the cancel button,
+    // Escape the cancel button, or the only button when there is no other to choose.
+    int buttonFor(Key key) const;
 };
 
 // The one busy indicator: a message, shown or hidden; it never blocks input.
@@ -86,6 +90,11 @@ public:
     void tap(View& v);
     void tapRow(View& table, std::size_t index);
     void type(View& field, std::string text);  // replaces the text and raises change
+    // A key the user pressed. An open alert takes every key and chooses the button the key names
+    // (Alert::buttonFor). Otherwise the key goes to `focus`, the view that has the keyboard (the
+    // top window when none has), and on to each view around it: the first that names a button for
+    // the key taps that button, when it is shown. Whether a button was chosen or tapped.
+    bool press(Key key, View* focus = nullptr);
 
     // Web views: what happens when a URL is set (the renderer loads the page; headless runs report
     // the load at once through the event queue).

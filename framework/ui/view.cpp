@@ -156,6 +156,19 @@ void View::runScript(std::string script) {
 
 void View::on(Event e, std::function<void()> handler) { handlers_[e] = std::move(handler); }
 
+bool View::tappable() const {
+    return handles(Event::TouchStart) || handles(Event::TouchEnd) || handles(Event::Click);
+}
+
+void View::setKeyButton(Key key, const std::shared_ptr<View>& button) {
+    keyButtons_[key] = button;
+}
+
+std::shared_ptr<View> View::keyButton(Key key) const {
+    const auto it = keyButtons_.find(key);
+    return it == keyButtons_.end() ? nullptr : it->second.lock();
+}
+
 void View::fire(Event e) {
     auto it = handlers_.find(e);
     if (it == handlers_.end()) return;

@@ -18,6 +18,8 @@ enum class ViewKind { Window, View, Label, ImageView, Button, TextField, TableVi
 enum class Event { Click, TouchStart, TouchEnd, Change, Load };
 enum class TextAlign { Left, Center, Right };
 enum class Keyboard { Default, NumbersAndPunctuation, PhonePad };
+// The keys that act on views besides typing: Return completes, Escape dismisses.
+enum class Key { Return, Escape };
 
 struct Font {
     std::string family;  // empty: the platform's default family
@@ -113,6 +115,14 @@ public:
     // Events. A later handler for the same event replaces the earlier one.
     void on(Event e, std::function<void()> handler);
     bool handles(Event e) const { return handlers_.count(e) != 0; }
+    // Whether a tap does anything to the view itself: it handles a touch or a click.
+    bool tappable() const;
+
+    // The button a key taps while this view, or a view inside it, has the keyboard: Return in a
+    // text field taps the button its form is sent with, Escape in a window the one that closes it.
+    // Held weakly, as the views of a window hold each other.
+    void setKeyButton(Key key, const std::shared_ptr<View>& button);
+    std::shared_ptr<View> keyButton(Key key) const;
     // Delivers an event to its handler under the framework's containment.
     void fire(Event e);
 
@@ -137,6 +147,7 @@ private:
     bool scalesPageToFit_ = false;
     std::vector<std::string> scripts_;
     std::map<Event, std::function<void()>> handlers_;
+    std::map<Key, std::weak_ptr<View>> keyButtons_;
 };
 
 using ViewPtr = std::shared_ptr<View>;

@@ -178,6 +178,11 @@ class App:
     def type(self, name, text):
         return self.call("type", name=name, text=text)
 
+    def key(self, key, name=None):
+        """Presses Return or Escape in the view `name` (the top window when None)."""
+        fields = {"key": key} if name is None else {"key": key, "name": name}
+        return self.call("key", **fields)
+
     def view(self, name):
         return self.call("view", name=name)
 

@@ -68,5 +68,30 @@ class CommandsWrittenAheadTest(unittest.TestCase):
             self.assertEqual(0, app.quit())
 
 
+class KeysTest(unittest.TestCase):
+    def test_return_sends_the_start_forms_escape_answers_an_alert_and_no_other_field_sends(self):
+        ready = read_ready()
+        with App(ready) as app:
+            app.type("scanAPIText", ready["activationKeys"]["full"]["key"])
+            self.assertTrue(app.key("Return", "scanAPIText")["handled"])
+            app.settle()
+            app.type("savePasswordPass", "2468")
+            app.type("savePasswordPass_", "1357")
+            app.key("Return", "savePasswordPass_")
+            self.assertEqual("PIN Mismatch", app.alert()["alert"]["title"])
+            self.assertTrue(app.key("Escape")["handled"])
+            self.assertIsNone(app.alert()["alert"])
+            app.type("savePasswordPass_", "2468")
+            app.key("Return", "savePasswordPass")
+            app.settle()
+            self.assertEqual(["mainWindow"], app.window_names(), app.alert())
+
+            # On the Buy view Return in the amount field places no order and asks nothing.
+            app.type("buyAmount", "0.5")
+            self.assertFalse(app.key("Return", "buyAmount")["handled"])
+            self.assertIsNone(app.alert()["alert"])
+            self.assertFalse(app.indicator()["visible"])
+
+
 if __name__ == "__main__":
     unittest.main()

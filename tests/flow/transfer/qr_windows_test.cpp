@@ -110,6 +110,24 @@ TEST_F(QrWindow, CloseReleasesItsOwnWindowOnlyAndDoesNotRestartTheTimer) {
     EXPECT_FALSE(ui.isOpen(app->mainWindow->mainWindow));
 }
 
+TEST_F(QrWindow, EscapeClosesTheTopQrWindowAsItsCloseDoes) {
+    logIn();
+    app->qrWindows->showQR("FIRST");
+    const std::weak_ptr<fw::View> first = ui.find("qrWindow");
+    app->qrWindows->showQRL("second");
+    EXPECT_TRUE(ui.press(fw::Key::Escape));
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(ui.openWindows().back(), first.lock());
+    // From the button that has the keyboard as from the window.
+    const fw::ViewPtr closer = first.lock()->children()[1];
+    EXPECT_TRUE(ui.press(fw::Key::Escape, closer.get()));
+    EXPECT_TRUE(first.expired());
+    EXPECT_EQ(closer->image(), "img/button.png") << "the pressed look ended with the tap";
+    // The logged-in window has no such button.
+    EXPECT_FALSE(ui.press(fw::Key::Escape));
+    EXPECT_TRUE(ui.isOpen(app->mainWindow->mainWindow));
+}
+
 TEST(QrDrawScript, EscapesEveryCodeUnitOutsidePrintableAscii) {
     EXPECT_EQ(qrDrawScript("draw_qrcode", "a\"b\\c\nd\u00E9\U0001F600", 8),
               "draw_qrcode(\"a\\\"b\\\\c\\u000ad\\u00e9\\ud83d\\ude00\", 8)");

@@ -83,7 +83,7 @@ TEST_F(RendererTest, AMessageTallerThanTheWindowScrollsInsideTheSheet) {
     EXPECT_TRUE(card->rect().contains(ok->geometry())) << "the button stays in view";
 }
 
-TEST_F(RendererTest, EnterChoosesTheOnlyButtonThatIsNotCancelAndEscapeTheCancelButton) {
+TEST_F(RendererTest, EnterChoosesTheOnlyButtonThatIsNotCancelAndEscapeTheCancelOrTheOnlyButton) {
     openWindow("#fff");
     const struct {
         std::vector<std::string> buttons;
@@ -91,9 +91,13 @@ TEST_F(RendererTest, EnterChoosesTheOnlyButtonThatIsNotCancelAndEscapeTheCancelB
         int key;
         int chosen;  // -1: the alert stays open
     } cases[] = {
-        {{"Yes", "No"}, 1, Qt::Key_Return, 0},    {{"Yes", "No"}, 1, Qt::Key_Escape, 1},
-        {{"Return"}, -1, Qt::Key_Enter, 0},       {{"Return"}, -1, Qt::Key_Escape, -1},
-        {{"A", "B", "C"}, 2, Qt::Key_Return, -1}, {{"No", "Yes"}, 0, Qt::Key_Return, 1},
+        {{"Yes", "No"}, 1, Qt::Key_Return, 0},
+        {{"Yes", "No"}, 1, Qt::Key_Escape, 1},
+        {{"Return"}, -1, Qt::Key_Enter, 0},
+        {{"Return"}, -1, Qt::Key_Escape, 0},
+        {{"A", "B", "C"}, 2, Qt::Key_Return, -1},
+        {{"No", "Yes"}, 0, Qt::Key_Return, 1},
+        {{"View QR", "Close"}, -1, Qt::Key_Escape, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons.size() * 100 + c.key);

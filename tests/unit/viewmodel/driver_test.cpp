@@ -63,6 +63,29 @@ TEST_F(DriverTest, TapsTypesAndAnswersAlerts) {
     EXPECT_EQ(send({{"cmd", "view"}, {"name", "go"}})["view"]["image"], "img/buttons.png");
 }
 
+TEST_F(DriverTest, KeysGoToTheNamedViewOrToTheOpenAlert) {
+    const fw::ViewPtr close = ui.button("close");
+    int closed = 0;
+    close->on(fw::Event::Click, [&] { ++closed; });
+    ui.find("start")->add(close);
+    ui.find("start")->setKeyButton(fw::Key::Escape, close);
+    ui.find("pin")->setKeyButton(fw::Key::Return, ui.find("go"));
+
+    EXPECT_EQ(send({{"cmd", "key"}, {"name", "pin"}, {"key", "Return"}}),
+              json({{"ok", true}, {"handled", true}}));
+    ASSERT_NE(ui.topAlert(), nullptr) << "the pin's button was tapped";
+    EXPECT_EQ(send({{"cmd", "key"}, {"key", "Escape"}})["handled"], true);
+    EXPECT_EQ(chosen, 1) << "the alert took Escape: its cancel button";
+    EXPECT_EQ(closed, 0);
+    EXPECT_EQ(send({{"cmd", "key"}, {"name", "go"}, {"key", "Escape"}})["handled"], true);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(send({{"cmd", "key"}, {"name", "go"}, {"key", "Return"}})["handled"], false);
+
+    EXPECT_EQ(send({{"cmd", "key"}, {"key", "Tab"}})["error"], "key must be Return or Escape");
+    EXPECT_EQ(send({{"cmd", "key"}, {"name", "hidden"}, {"key", "Return"}})["error"],
+              "view \"hidden\" is not shown");
+}
+
 TEST_F(DriverTest, TreeListsOpenWindowsWithTheirViews) {
     const json tree = send({{"cmd", "tree"}});
     ASSERT_EQ(tree["windows"].size(), 1u);

@@ -2,6 +2,8 @@
 
 #include <limits>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/core/event_queue.h"
@@ -89,6 +91,82 @@ TEST(Ui, AlertsStackAndAnswerTheTopOne) {
     EXPECT_TRUE(ui.choose(1));
     EXPECT_EQ(answered, 1);
     EXPECT_EQ(ui.topAlert()->title, "First");
+}
+
+TEST(Ui, AnOpenAlertTakesTheKeysAndChoosesTheButtonEachNames) {
+    struct Case {
+        std::vector<std::string> buttons;
+        int cancel, onReturn, onEscape;
+    };
+    const Case cases[] = {
+        {{"Return"}, -1, 0, 0},              // the only button, either key
+        {{"Yes", "No"}, 1, 0, 1},            // Return the other, Escape the cancel button
+        {{"View QR", "Close"}, -1, -1, -1},  // two choices and no cancel: no key decides
+        {{"Send", "Edit", "Cancel"}, 2, -1, 2},
+        {{"Cancel"}, 0, -1, 0},  // Return never chooses the cancel button
+    };
+    for (const Case& c : cases) {
+        for (const auto& [key, want] :
+             {std::pair{fw::Key::Return, c.onReturn}, std::pair{fw::Key::Escape, c.onEscape}}) {
+            fw::Ui ui;
+            auto window = ui.window("w");
+            auto field = ui.textField("f");
+            auto button = ui.button("b");
+            int taps = 0, chosen = -1;
+            button->on(fw::Event::Click, [&] { ++taps; });
+            field->setKeyButton(key, button);
+            window->add(field);
+            window->add(button);
+            ui.open(window);
+            ui.showAlert({"t", "m", c.buttons, c.cancel, [&](int i) { chosen = i; }});
+            EXPECT_EQ(ui.press(key, field.get()), want >= 0) << c.buttons[0];
+            EXPECT_EQ(chosen, want) << c.buttons[0];
+            EXPECT_EQ(ui.alerts().empty(), want >= 0) << c.buttons[0];
+            EXPECT_EQ(taps, 0) << "the field under the alert gets no key";
+        }
+    }
+}
+
+TEST(Ui, AKeyTapsTheButtonOfTheNearestViewThatNamesOne) {
+    fw::Ui ui;
+    auto window = ui.window("w");
+    auto form = ui.view("form");
+    auto pin = ui.textField("pin");
+    auto note = ui.textField("note");
+    auto save = ui.button("save");
+    auto close = ui.button("close");
+    std::vector<std::string> seen;
+    save->on(fw::Event::TouchStart, [&] { seen.push_back("down"); });
+    save->on(fw::Event::TouchEnd, [&] { seen.push_back("up"); });
+    save->on(fw::Event::Click, [&] { seen.push_back("save"); });
+    close->on(fw::Event::Click, [&] { seen.push_back("close"); });
+    pin->setKeyButton(fw::Key::Return, save);
+    window->setKeyButton(fw::Key::Escape, close);
+    for (const auto& v : {pin, note, save}) form->add(v);
+    window->add(form);
+    window->add(close);
+    ui.open(window);
+
+    EXPECT_TRUE(ui.press(fw::Key::Return, pin.get()));
+    EXPECT_EQ(seen, (std::vector<std::string>{"down", "up", "save"})) << "a whole tap";
+    seen.clear();
+    EXPECT_FALSE(ui.press(fw::Key::Return, note.get()));
+    EXPECT_FALSE(ui.press(fw::Key::Return));
+    EXPECT_TRUE(ui.press(fw::Key::Escape, pin.get()));  // from the window around the field
+    EXPECT_TRUE(ui.press(fw::Key::Escape));             // no focus: the top window
+    EXPECT_EQ(seen, (std::vector<std::string>{"close", "close"}));
+
+    // A button no longer shown is not tapped, nor one of a window below the top one.
+    seen.clear();
+    form->remove(save);
+    EXPECT_FALSE(ui.press(fw::Key::Return, pin.get()));
+    auto above = ui.window("above");
+    ui.open(above);
+    EXPECT_FALSE(ui.press(fw::Key::Escape));
+    EXPECT_TRUE(seen.empty());
+    // Held weakly: a button gone is no button.
+    save.reset();
+    EXPECT_EQ(pin->keyButton(fw::Key::Return), nullptr);
 }
 
 TEST(Timers, ManualClockFiresDueTimersInOrderAndCancels) {
