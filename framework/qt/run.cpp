@@ -17,8 +17,8 @@
 #include <string_view>
 
 #include "framework/qt/desktop.h"
+#include "framework/qt/start_error.h"
 #include "framework/runtime/headless.h"
-#include "framework/store/property_store.h"
 
 namespace fw {
 namespace {
@@ -118,11 +118,17 @@ int run(int argc, char** argv, const AppFactory& makeApp, const std::string& ver
         } else {
             prepareWebEngine();
             QApplication gui(qtArgc, argv);
-            code = runDesktop(settings, makeApp, desktop);
+            QApplication::setWindowIcon(qt::appIcon());
+            try {
+                code = runDesktop(settings, makeApp, desktop);
+            } catch (const std::runtime_error& e) {  // a StoreError is one
+                std::cerr << "quenlio: " << e.what() << '\n';
+                // Started from a desktop, the app would otherwise never appear. A driver
+                // reads stderr instead.
+                if (!desktop.automation && !desktop.measureStartup) qt::showStartError(e.what());
+                return 1;
+            }
         }
-    } catch (const StoreError& e) {
-        std::cerr << "quenlio: " << e.what() << '\n';
-        return 1;
     } catch (const std::runtime_error& e) {
         std::cerr << "quenlio: " << e.what() << '\n';
         return 1;
