@@ -128,9 +128,9 @@ QImage WebWidget::backdrop(const QColor& own) const {
         const QRect area(mapTo(w, QPoint(0, 0)), size());
         const QRect drawn = area & w->rect();
         if (drawn.isEmpty()) continue;
-        // Each draws its own background alone; its children (this view among them) do not.
-        w->render(&painter, drawn.topLeft() - area.topLeft(), QRegion(drawn),
-                  QWidget::DrawWindowBackground);
+        // Each paints itself alone, its children (this view among them) not; no flags, so no
+        // palette colour is laid over what the parents beneath drew.
+        w->render(&painter, drawn.topLeft() - area.topLeft(), QRegion(drawn), {});
     }
     painter.fillRect(QRect(QPoint(0, 0), size()), own);
     return picture;
