@@ -103,13 +103,12 @@ QString WebWidget::backdropKey(const View& v, const QWidget& widget) {
                       .arg(QString::fromStdString(v.ui().rootBackground()));
     for (const View* at = &v; at; at = at->parent()) {
         const Style& s = at->style();
-        key += QStringLiteral("|%1 %2 %3 %4 %5 %6")
+        key += QStringLiteral("|%1 %2 %3 %4 %5")
                    .arg(QString::fromStdString(s.backgroundColor.value_or("")),
                         QString::fromStdString(s.backgroundImage.value_or("")),
                         QString::fromStdString(s.borderColor.value_or("")))
                    .arg(s.borderWidth.value_or(0))
-                   .arg(s.borderRadius.value_or(0))
-                   .arg(at->parent() ? 0 : 1);
+                   .arg(s.borderRadius.value_or(0));
     }
     return key;
 }

@@ -5,6 +5,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <QWidget>
+#include <memory>
 
 #include "renderer_fixture.h"
 
@@ -97,13 +98,14 @@ TEST_F(RendererTest, ASeeThroughWebViewShowsWhatLiesBehindItAndTheTextItCovers) 
     auto* view = widget(web)->findChild<QWebEngineView*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->page()->backgroundColor().alpha(), 255) << "a translucent page covers alerts";
-    QString backdrop;
+    // Answers may come after this test is over: they write to storage they share.
+    const auto backdrop = std::make_shared<QString>();
     ASSERT_TRUE(waitFor([&] {
         view->page()->runJavaScript("document.documentElement.style.backgroundImage",
-                                    [&](const QVariant& v) { backdrop = v.toString(); });
+                                    [backdrop](const QVariant& v) { *backdrop = v.toString(); });
         QTest::qWait(50);
-        return backdrop.startsWith("url(\"data:image/png");
-    })) << backdrop.toStdString();
+        return backdrop->startsWith("url(\"data:image/png");
+    })) << backdrop->toStdString();
 
     // The dark look makes the view opaque: the page takes its colour and the backdrop goes.
     web->setBackgroundColor("#fff");
