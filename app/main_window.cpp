@@ -35,6 +35,8 @@ fw::ViewPtr headerLabel(fw::Ui& ui, const std::string& name, const fw::Placement
 MainWindow::MainWindow(App& app) : app_(app) {
     mainWindow = app_.ui.window("mainWindow");
     mainWindow->setBackgroundImage(kBackground);
+    // The idle logout ends the app where the platform honours this; elsewhere the root stays.
+    mainWindow->setExitOnClose(true);
     buildHeader();
     buildTop();
     mainHeader->add(mainTop);  // last, so the bar is drawn over the labels
@@ -231,7 +233,8 @@ void MainWindow::resetTimeout() {
 }
 
 void MainWindow::logout() {
-    // Only this window closes; the start window stays closed, so the root background remains.
+    // Only this window closes and the start window stays closed: the app ends once nothing is
+    // left for the user (the desktop), or stays on its root background (headless).
     app_.ui.close(mainWindow);
 }
 
@@ -255,6 +258,8 @@ void MainWindow::logoClick() {
     } else {
         mainWindow->setBackgroundColor("");
         mainWindow->setBackgroundImage(kBackground);
+        // The idle logout ends the app where the platform honours this; elsewhere the root stays.
+        mainWindow->setExitOnClose(true);
         recolour(kLightText, "transparent");
     }
 }

@@ -5,7 +5,9 @@ floor of a Qt Widgets window holding one QLabel (bench/startup_floor.cpp), run i
     python3 bench/startup.py --app build/release/app/quenlio \\
         --floor build/release/bench/startup_floor [--rounds 20]
 
-Both run on the offscreen platform (QT_QPA_PLATFORM=offscreen) unless a platform is set. The app
+Both run on the offscreen platform (QT_QPA_PLATFORM=offscreen) unless a platform is set
+(`bench/on_xvfb.py` runs it on an X server of its own). With --gl-floor a second floor runs as well:
+the same window with the shared OpenGL context that Qt WebEngine needs on a real display. The app
 starts on one data folder, made by a first run that is not timed (making the store is the first
 start's alone), and shows its start window."""
 
@@ -38,8 +40,9 @@ def main():
     parser.add_argument("--app", required=True)
     parser.add_argument("--floor", required=True)
     parser.add_argument("--rounds", type=int, default=20)
+    parser.add_argument("--gl-floor", action="store_true", help="also the floor with shared GL")
     args = parser.parse_args()
-    app_ms, app_rss, floor_ms, floor_rss = [], [], [], []
+    app_ms, app_rss, floor_ms, floor_rss, gl_ms, gl_rss = [], [], [], [], [], []
     with tempfile.TemporaryDirectory() as data:
         run_once([args.app, "--measure-startup", "--data-dir", data])
         for _ in range(args.rounds):
@@ -49,6 +52,10 @@ def main():
             ms, rss = run_once([args.floor])
             floor_ms.append(ms)
             floor_rss.append(rss)
+            if args.gl_floor:
+                ms, rss = run_once([args.floor, "--gl"])
+                gl_ms.append(ms)
+                gl_rss.append(rss)
             time.sleep(0.05)
     med = statistics.median
     print(f"rounds: {args.rounds}")
@@ -56,6 +63,9 @@ def main():
           f"ratio {med(app_ms) / med(floor_ms):.2f}")  # fmt: skip
     print(f"peak RSS:    app {med(app_rss) / 1024:.1f} MiB, floor {med(floor_rss) / 1024:.1f} MiB, "
           f"ratio {med(app_rss) / med(floor_rss):.2f}")  # fmt: skip
+    if gl_ms:
+        print(f"GL floor:    first paint {med(gl_ms):.1f} ms, ratio {med(app_ms) / med(gl_ms):.2f}; "
+              f"peak RSS {med(gl_rss) / 1024:.1f} MiB, ratio {med(app_rss) / med(gl_rss):.2f}")  # fmt: skip
 
 
 if __name__ == "__main__":

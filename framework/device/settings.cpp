@@ -139,7 +139,11 @@ double positive(const Value& v, const QString& text, const std::string& what) {
 
 void display(const Value& v, DeviceFacts& device) {
     const QStringList parts = v.text.split(QRegularExpression(QStringLiteral("[xX]")));
-    const std::string what = "expected WIDTHxHEIGHT in units, both positive, such as 320x568";
+    // The example is the default display, so the message never names another size.
+    const DeviceFacts defaults;
+    const std::string what = "expected WIDTHxHEIGHT in units, both positive, such as " +
+                             QString::number(defaults.displayWidth).toStdString() + "x" +
+                             QString::number(defaults.displayHeight).toStdString();
     if (parts.size() != 2) reject(v, what);
     device.displayWidth = positive(v, parts[0], what);
     device.displayHeight = positive(v, parts[1], what);
@@ -234,7 +238,7 @@ SettingsResult parseSettings(const std::vector<std::string>& args, const std::st
     if (argv.isEmpty()) argv << QStringLiteral("quenlio");
 
     if (!parser.parse(argv))
-        return {std::nullopt, "quenlio: " + parser.errorText().toStdString(), kBadValue};
+        return {std::nullopt, "quenlio: " + parser.errorText().toStdString() + "\n", kBadValue};
     if (parser.isSet(help)) {
         // Without an application object Qt cannot name the program itself.
         QString text = parser.helpText();
@@ -245,13 +249,13 @@ SettingsResult parseSettings(const std::vector<std::string>& args, const std::st
     if (!parser.positionalArguments().isEmpty())
         return {std::nullopt,
                 "quenlio: unexpected argument \"" +
-                    parser.positionalArguments().constFirst().toStdString() + "\"",
+                    parser.positionalArguments().constFirst().toStdString() + "\"\n",
                 kBadValue};
 
     try {
         return {resolve(parser), {}, 0};
     } catch (const BadSetting& bad) {
-        return {std::nullopt, "quenlio: " + bad.message, kBadValue};
+        return {std::nullopt, "quenlio: " + bad.message + "\n", kBadValue};
     }
 }
 

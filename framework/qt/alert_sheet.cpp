@@ -16,6 +16,8 @@ namespace {
 constexpr double kCardWidth = 270;  // units
 constexpr double kButtonHeight = 44;
 constexpr double kMargin = 10;  // the least room between the card and the window's edges
+constexpr double kCornerRadius = 13;
+constexpr double kTextTop = 20;  // from the card's top edge to the title
 const QColor kButtonColour(0x0a, 0x60, 0xd8);
 
 }  // namespace
@@ -98,9 +100,10 @@ void AlertSheet::resizeEvent(QResizeEvent*) {
     const int width = std::min(ctx_.px(kCardWidth), this->width() - 2 * ctx_.px(kMargin));
     const int pad = ctx_.px(16), gap = ctx_.px(6), buttonHeight = ctx_.px(kButtonHeight);
 
-    // Lays the title and the message out `textWidth` wide; the height they take with margins.
-    const auto layTexts = [&](int textWidth) {
-        int y = ctx_.px(20);
+    // Lays the title and the message out `textWidth` wide, the first `top` pixels down; the
+    // height they take with margins.
+    const auto layTexts = [&](int textWidth, int top) {
+        int y = top;
         for (QLabel* label : {title_, message_}) {
             if (label->isHidden()) continue;
             const int h = label->heightForWidth(textWidth);
@@ -109,7 +112,7 @@ void AlertSheet::resizeEvent(QResizeEvent*) {
         }
         return y + ctx_.px(12) - gap;
     };
-    const int textHeight = layTexts(width - 2 * pad);
+    const int textHeight = layTexts(width - 2 * pad, ctx_.px(kTextTop));
     texts_->resize(width, textHeight);
 
     const int half = width / 2;
@@ -130,12 +133,16 @@ void AlertSheet::resizeEvent(QResizeEvent*) {
 
     const int room = std::max(0, height() - 2 * ctx_.px(kMargin) - buttonsHeight);
     const int shownText = std::min(textHeight, std::max(room, ctx_.px(kButtonHeight)));
+    // A scrolling text area begins below the card's rounded corner, so that its scroll bar stays
+    // inside the card; the texts keep their place.
+    int scrollTop = 0;
     if (shownText < textHeight) {
         // The scroll bar takes its width from the texts, which are laid out again beside it.
+        scrollTop = ctx_.px(kCornerRadius);
         const int bar = scroll_->verticalScrollBar()->sizeHint().width();
-        texts_->resize(width - bar, layTexts(width - 2 * pad - bar));
+        texts_->resize(width - bar, layTexts(width - 2 * pad - bar, ctx_.px(kTextTop) - scrollTop));
     }
-    scroll_->setGeometry(0, 0, width, shownText);
+    scroll_->setGeometry(0, scrollTop, width, shownText - scrollTop);
     for (std::size_t i = 0; i < buttons_.size(); ++i)
         buttons_[i]->setGeometry(places[i].translated(0, shownText));
     const int cardHeight = shownText + buttonsHeight;
@@ -146,7 +153,7 @@ void AlertSheet::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor(0, 0, 0, 100));
-    const double radius = ctx_.px(13);
+    const double radius = ctx_.px(kCornerRadius);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(248, 248, 248));
     painter.drawRoundedRect(card_->geometry(), radius, radius);

@@ -20,6 +20,7 @@
 #include "framework/qt/window_scale.h"
 #include "framework/qt/window_shot.h"
 #include "framework/runtime/automation_server.h"
+#include "framework/runtime/exit_when_done.h"
 #include "framework/runtime/headless.h"
 
 namespace fw {
@@ -90,6 +91,8 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
         });
     }
     auto app = makeApp(platform);
+    // The window honours the setting that ends the app when the logged-in window closes.
+    ExitWhenDone exitWhenDone(platform);
     renderer.show();
     std::unique_ptr<AutomationServer> automation;
     if (options.automation) {

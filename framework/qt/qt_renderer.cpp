@@ -16,6 +16,7 @@
 #include "framework/qt/field_widget.h"
 #include "framework/qt/focus_chain.h"
 #include "framework/qt/focus_mark.h"
+#include "framework/qt/look.h"
 #include "framework/qt/measure.h"
 #include "framework/qt/pixel_rect.h"
 #include "framework/qt/render_context.h"
@@ -87,6 +88,46 @@ class PressWatch final : public QObject {
 // A rectangle in units to device pixels, rounding edges so that neighbours meet.
 QRect pixels(const Rect& r, const qt::RenderContext& ctx) {
     return qt::pixelRect(r, ctx.scale);
+}
+
+// Whether the app made the web view see-through: its page then shows what lies behind it.
+bool seeThroughWebView(const View& v) {
+    if (v.kind() != ViewKind::WebView) return false;
+    const auto colour = qt::parseColour(v.style().backgroundColor.value_or(""));
+    return colour && colour->alpha() < 255;
+}
+
+// A view that draws only its content (a text, a picture) over whatever lies behind it.
+bool contentOnly(const View& v) {
+    if (v.kind() != ViewKind::Label && v.kind() != ViewKind::ImageView) return false;
+    const auto colour = qt::parseColour(v.style().backgroundColor.value_or(""));
+    return (!colour || colour->alpha() == 0) && v.style().backgroundImage.value_or("").empty();
+}
+
+struct Child {
+    const View* view;
+    QWidget* widget;
+};
+
+// Qt composes a page over the widgets beneath it as if it were opaque, so a see-through web view
+// would hide the views placed before it. Those of them that draw only their content and overlap
+// it go above it instead: the same picture wherever the page is clear (the page gets the
+// backgrounds behind it, see WebWidget), and their text stays whole and selectable.
+void liftOverSeeThroughPages(std::vector<Child>& children) {
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        if (!seeThroughWebView(*children[i].view)) continue;
+        const QRect page = children[i].widget->geometry();
+        std::vector<Child> lifted, kept;
+        for (std::size_t j = 0; j < i; ++j) {
+            const bool lift =
+                contentOnly(*children[j].view) && children[j].widget->geometry().intersects(page);
+            (lift ? lifted : kept).push_back(children[j]);
+        }
+        if (lifted.empty()) continue;
+        kept.push_back(children[i]);
+        kept.insert(kept.end(), lifted.begin(), lifted.end());
+        std::copy(kept.begin(), kept.end(), children.begin());  // the first i + 1 places
+    }
 }
 
 // Raises the widgets so they stand in this order, bottom first; nothing moves when they already do.
@@ -363,19 +404,21 @@ struct QtRenderer::Impl {
         if (v->kind() == ViewKind::TableView)
             layoutRows(v, static_cast<qt::TableWidget*>(widget), entry.rows);
 
-        std::vector<std::pair<int, QWidget*>> children;
+        std::vector<Child> children;
         std::vector<const View*> childKeys;
         bool childPlaced = false;
         for (const ViewPtr& child : v->children()) {
             childKeys.push_back(child.get());
             QWidget* w =
                 visit(child, widget, pixels(ui.frame(*child, ctx.display), ctx), &childPlaced);
-            children.emplace_back(child->style().zIndex.value_or(0), w);
+            children.push_back({child.get(), w});
         }
-        std::stable_sort(children.begin(), children.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(children.begin(), children.end(), [](const Child& a, const Child& b) {
+            return a.view->style().zIndex.value_or(0) < b.view->style().zIndex.value_or(0);
+        });
+        liftOverSeeThroughPages(children);
         std::vector<QWidget*> order;
-        for (const auto& [z, w] : children) order.push_back(w);
+        for (const Child& child : children) order.push_back(child.widget);
         if (childPlaced) widget->stacking.clear();
         restack(widget->stacking, std::move(order));
         if (entry.children != childKeys) entry.children = std::move(childKeys);

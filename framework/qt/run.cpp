@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "framework/qt/desktop.h"
+#include "framework/qt/start_error.h"
 #include "framework/runtime/program.h"
 
 namespace fw {
@@ -73,7 +74,16 @@ int run(int argc, char** argv, const AppFactory& makeApp, const std::string& ver
         prepareWebEngine();
         int qtArgc = 1;  // Qt sees the program's name alone: its xcb would take --display
         QApplication gui(qtArgc, argv);
-        return runDesktop(*settings, makeApp, desktop);
+        QApplication::setWindowIcon(qt::appIcon());
+        try {
+            return runDesktop(*settings, makeApp, desktop);
+        } catch (const std::runtime_error& e) {  // a StoreError is one
+            std::cerr << "quenlio: " << e.what() << '\n';
+            // Started from a desktop, the app would otherwise never appear. A driver reads
+            // stderr instead.
+            if (!desktop.automation && !desktop.measureStartup) qt::showStartError(e.what());
+            return 1;
+        }
     });
 }
 

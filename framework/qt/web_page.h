@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -20,6 +21,9 @@ class WebPage {
     virtual void load(const QUrl& url) = 0;
     virtual void setZoom(double factor) = 0;
     virtual void setBackground(const QColor& colour) = 0;
+    // A picture the page is drawn on, stretched over the view, on this and every later load;
+    // a null image takes it away.
+    virtual void setBackdrop(const QImage& image) = 0;
     virtual void runScript(const QString& script,
                            std::function<void(const QVariant&)> done = {}) = 0;
 

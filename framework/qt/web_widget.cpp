@@ -1,5 +1,6 @@
 #include "framework/qt/web_widget.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <vector>
 
@@ -52,12 +53,7 @@ void WebWidget::sync(const View& v, unsigned generation) {
     // A web view the app taps as a whole (the deposit address's QR code) takes the clicks
     // itself; any other page keeps them for its own links and scrolling.
     page_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, v.handles(Event::Click));
-    const QColor background = opaqueBackground(v, ctx_.ui.rootBackground());
-    if (background != backgroundColor_ || !backgroundSet_) {
-        backgroundColor_ = background;
-        backgroundSet_ = true;
-        page_->setBackground(background);
-    }
+    syncBackground(v);
     if ((generation != generation_ || !loadedOnce_) && !v.url().empty()) {
         generation_ = generation;
         loadedOnce_ = true;
@@ -65,6 +61,78 @@ void WebWidget::sync(const View& v, unsigned generation) {
         page_->load(pageUrl(v.url(), ctx_.resourceRoot));
     }
     if (loaded_) runNewScripts(v);
+}
+
+void WebWidget::syncBackground(const View& v) {
+    const auto own = parseColour(v.style().backgroundColor.value_or(""));
+    QColor background = opaqueBackground(v, ctx_.ui.rootBackground());
+    if (own && own->alpha() < 255) {
+        const QString key = backdropKey(v, *this);
+        if (key != backdropKey_) {
+            backdropKey_ = key;
+            const QImage picture = backdrop(*own);
+            // Its mean colour shows until the page's document is ready for the picture.
+            background = picture.scaled(1, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .pixelColor(0, 0);
+            background.setAlpha(255);
+            backgroundColor_ = background;
+            backgroundSet_ = true;
+            page_->setBackground(background);
+            page_->setBackdrop(picture);
+        }
+        return;
+    }
+    if (!backdropKey_.isEmpty()) {
+        backdropKey_.clear();
+        page_->setBackdrop({});
+    }
+    if (background != backgroundColor_ || !backgroundSet_) {
+        backgroundColor_ = background;
+        backgroundSet_ = true;
+        page_->setBackground(background);
+    }
+}
+
+QString WebWidget::backdropKey(const View& v, const QWidget& widget) {
+    QString key = QStringLiteral("%1,%2 %3x%4 @%5 root %6")
+                      .arg(widget.mapTo(widget.window(), QPoint(0, 0)).x())
+                      .arg(widget.mapTo(widget.window(), QPoint(0, 0)).y())
+                      .arg(widget.width())
+                      .arg(widget.height())
+                      .arg(widget.devicePixelRatioF())
+                      .arg(QString::fromStdString(v.ui().rootBackground()));
+    for (const View* at = &v; at; at = at->parent()) {
+        const Style& s = at->style();
+        key += QStringLiteral("|%1 %2 %3 %4 %5")
+                   .arg(QString::fromStdString(s.backgroundColor.value_or("")),
+                        QString::fromStdString(s.backgroundImage.value_or("")),
+                        QString::fromStdString(s.borderColor.value_or("")))
+                   .arg(s.borderWidth.value_or(0))
+                   .arg(s.borderRadius.value_or(0));
+    }
+    return key;
+}
+
+QImage WebWidget::backdrop(const QColor& own) const {
+    const qreal ratio = devicePixelRatioF();
+    QImage picture((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    std::vector<QWidget*> behind;  // the parents, the window last
+    for (QWidget* w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        behind.push_back(w);
+    for (auto it = behind.rbegin(); it != behind.rend(); ++it) {
+        QWidget* w = *it;
+        const QRect area(mapTo(w, QPoint(0, 0)), size());
+        const QRect drawn = area & w->rect();
+        if (drawn.isEmpty()) continue;
+        // Each paints itself alone, its children (this view among them) not; no flags, so no
+        // palette colour is laid over what the parents beneath drew.
+        w->render(&painter, drawn.topLeft() - area.topLeft(), QRegion(drawn), {});
+    }
+    painter.fillRect(QRect(QPoint(0, 0), size()), own);
+    return picture;
 }
 
 void WebWidget::resizeEvent(QResizeEvent* event) {

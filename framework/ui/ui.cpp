@@ -70,6 +70,7 @@ void Ui::open(const ViewPtr& window) {
 void Ui::close(const ViewPtr& window) {
     auto it = std::find(windows_.begin(), windows_.end(), window);
     if (it == windows_.end()) return;
+    if ((*it)->exitsOnClose()) exitAsked_ = true;
     windows_.erase(it);
     changed();
 }

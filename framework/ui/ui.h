@@ -69,6 +69,8 @@ public:
     void close(const ViewPtr& window);
     const std::vector<ViewPtr>& openWindows() const { return windows_; }
     bool isOpen(const ViewPtr& window) const;
+    // Whether a window that ends the app when it closes has been closed.
+    bool exitAsked() const { return exitAsked_; }
     // Whether the view is part of an open window's tree (or of a row of a table in one).
     bool isShown(const View& view) const;
     void setRootBackground(std::string colour);
@@ -120,6 +122,7 @@ private:
     std::vector<Alert> alerts_;
     ActivityIndicator indicator_;
     std::string rootBackground_;
+    bool exitAsked_ = false;
     std::function<void(View&)> webUrlHook_;
     std::function<void()> observer_;
     Measure measure_;

@@ -80,6 +80,10 @@ public:
     const std::string& text() const { return text_; }
     void setTitle(std::string title);
     const std::string& title() const { return title_; }
+    // Window: the platform's setting that ends the app when this window closes. A platform that
+    // ignores it (headless) leaves the app running on its root background.
+    void setExitOnClose(bool exits) { exitOnClose_ = exits; }
+    bool exitsOnClose() const { return exitOnClose_; }
     void setImage(std::string image);
     const std::string& image() const { return image_; }
     void setHint(std::string hint);
@@ -138,6 +142,7 @@ private:
     Style style_;
     std::string text_, title_, image_, hint_;
     bool masked_ = false;
+    bool exitOnClose_ = false;
     Keyboard keyboard_ = Keyboard::Default;
     std::vector<std::shared_ptr<View>> rows_;
     std::optional<std::size_t> scrolledTo_;

@@ -84,6 +84,13 @@ def small_logo():
     return c.result()
 
 
+def app_icon():
+    """The window and task bar icon, 64 x 64: the brand mark alone on a clear ground."""
+    c = Canvas(64, 64)
+    mark(c, 3, 2, 58)
+    return c.result()
+
+
 # Bars --------------------------------------------------------------------------------------
 
 
@@ -225,6 +232,7 @@ def images():
     yield "backgroundImage.png", background()
     yield "zolvex.png", logo()
     yield "zolvex2.png", small_logo()
+    yield "appIcon.png", app_icon()
     yield "menuBar.png", menu_bar()
     yield "selectedBar.png", selected_bar()
     yield "button.png", plain_button(pressed=False)

@@ -1,6 +1,9 @@
 // The browser page on Qt WebEngine.
+#include <QBuffer>
 #include <QPointer>
 #include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 #include "framework/qt/lazy/lazy_entry.h"
@@ -9,6 +12,8 @@
 namespace fw::qt {
 
 namespace {
+
+constexpr const char* kBackdropScript = "quenlioBackdrop";
 
 class WebEnginePage final : public WebPage {
   public:
@@ -27,6 +32,37 @@ class WebEnginePage final : public WebPage {
     void load(const QUrl& url) override { view_->setUrl(url); }
     void setZoom(double factor) override { view_->setZoomFactor(factor); }
     void setBackground(const QColor& colour) override { view_->page()->setBackgroundColor(colour); }
+    // The picture goes to the page's root element as a fixed background the size of the view:
+    // scripted at once and again whenever a page's document is ready.
+    void setBackdrop(const QImage& image) override {
+        QString url;
+        if (!image.isNull()) {
+            QByteArray png;
+            QBuffer buffer(&png);
+            image.save(&buffer, "PNG");
+            url = QStringLiteral("url(data:image/png;base64,%1)")
+                      .arg(QString::fromLatin1(png.toBase64()));
+        }
+        const QString source =
+            QStringLiteral(
+                "(function () { var s = document.documentElement && "
+                "document.documentElement.style; if (!s) return; s.backgroundImage = '%1'; "
+                "s.backgroundSize = '100vw 100vh'; s.backgroundRepeat = 'no-repeat'; "
+                "s.backgroundAttachment = 'fixed'; })();")
+                .arg(url);
+        QWebEngineScriptCollection& scripts = view_->page()->scripts();
+        for (const QWebEngineScript& old : scripts.find(QString::fromLatin1(kBackdropScript)))
+            scripts.remove(old);
+        if (!image.isNull()) {
+            QWebEngineScript script;
+            script.setName(QString::fromLatin1(kBackdropScript));
+            script.setInjectionPoint(QWebEngineScript::DocumentReady);
+            script.setWorldId(QWebEngineScript::ApplicationWorld);
+            script.setSourceCode(source);
+            scripts.insert(script);
+        }
+        view_->page()->runJavaScript(source, QWebEngineScript::ApplicationWorld);
+    }
     void runScript(const QString& script, std::function<void(const QVariant&)> done) override {
         if (done)
             view_->page()->runJavaScript(script, std::move(done));

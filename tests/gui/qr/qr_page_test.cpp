@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QUrl>
+#include <QVariantList>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <functional>
@@ -99,6 +100,19 @@ TEST_F(QrPage, DrawsAVoucherAtItsScaleAndTheReceiveBoxAtItsOwn) {
     const std::string address = "bitcoin:1BoatSLRHtKNngkdXEeobR76b53LETtpyT";
     ASSERT_TRUE(draw("draw_qrcodenow", address, 5));
     EXPECT_EQ(readBack(address), address);
+    // The tab's short-name line runs 20 units into the box: the symbol, quiet zone included,
+    // begins below it and is still whole inside the box.
+    std::optional<QVariantList> box;
+    view.page()->runJavaScript(
+        "(function () { var r = document.getElementById('qr').getBoundingClientRect();"
+        " return [r.top, r.bottom, r.left, r.right]; })()",
+        [&](const QVariant& result) { box = result.toList(); });
+    ASSERT_TRUE(waitFor([&] { return box.has_value(); }));
+    ASSERT_EQ(box->size(), 4);
+    EXPECT_GE(box->at(0).toDouble(), 20.0);
+    EXPECT_LE(box->at(1).toDouble(), 200.0);
+    EXPECT_GE(box->at(2).toDouble(), 0.0);
+    EXPECT_LE(box->at(3).toDouble(), 200.0);
 }
 
 }  // namespace

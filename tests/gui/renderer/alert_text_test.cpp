@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "framework/qt/look.h"
 #include "framework/qt/wrapped_text.h"
 #include "renderer_fixture.h"
 
@@ -47,6 +48,40 @@ TEST_F(RendererTest, AnAlertShowsEveryCharacterOfALongWordAndOfItsButtons) {
     EXPECT_TRUE(pay->fitsOneLine(pay->width()));
 }
 
+TEST(WrapText, KeepsEveryLineBreakAndTheEmptyLinesBetweenThem) {
+    // Redeem and merchant messages set their figures off with an empty line.
+    const QFont font = fw::qt::fontFor(fw::Font{"", 14, false}, 2);
+    const struct {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"a\n\nb", {"a", "", "b"}},
+        {"a\n\n\nb", {"a", "", "", "b"}},
+        {"\na", {"", "a"}},
+        {"a\n", {"a", ""}},
+        {"Redeemed\n\nAmount: 1 BTC\nAddress: 1Boat",
+         {"Redeemed", "", "Amount: 1 BTC", "Address: 1Boat"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(fw::qt::wrapText(QString::fromUtf8(c.text), font, 500), c.lines);
+    }
+}
+
+TEST_F(RendererTest, AnEmptyLineOfAMessageTakesItsHeightInTheSheet) {
+    openWindow("#fff");
+    ui.showAlert({"Redeem Success", "ok\n\nAmount: 1 BTC", {"Return"}, -1, {}});
+    settle();
+    auto* label = renderer->window()->findChild<fw::qt::WrappingLabel*>("alertMessage");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->lines(), (QStringList{"ok", "", "Amount: 1 BTC"}));
+    const int oneLine = label->heightForWidth(label->width()) / 3;
+    ui.choose(0);
+    ui.showAlert({"Redeem Success", "ok\nAmount: 1 BTC", {"Return"}, -1, {}});
+    settle();
+    EXPECT_EQ(label->heightForWidth(label->width()), 2 * oneLine);
+}
+
 TEST_F(RendererTest, TwoShortButtonsShareARowAndALongLabelWrapsInsideItsButton) {
     openWindow("#fff");
     ui.showAlert({"Delete", "Sure?", {"Yes", "No"}, 1, {}});
@@ -79,6 +114,12 @@ TEST_F(RendererTest, AMessageTallerThanTheWindowScrollsInsideTheSheet) {
     EXPECT_TRUE(screen->rect().contains(card->geometry()));
     auto* scroll = screen->findChild<QScrollArea*>("alertScroll");
     EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    // The scroll bar stays clear of the card's rounded top corner (13 units).
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const QRect barInCard(bar->mapTo(card, QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_GE(barInCard.top(), 13 * kScale) << "the bar runs into the rounded corner";
+    EXPECT_LE(barInCard.right(), card->width() - 1);
     auto* ok = screen->findChild<QPushButton*>("alertButton0");
     EXPECT_TRUE(card->rect().contains(ok->geometry())) << "the button stays in view";
 }

@@ -16,6 +16,9 @@ TEST(WindowScale, TheLargestSharpStepAtWhichTheWindowAndItsFrameFit) {
         {{320, 480}, {1280, 1024}, 2, 2},      // 640 x 960 and a title bar
         {{320, 568}, {1280, 1024}, 2, 1.5},    // 1136 pixels would not
         {{320, 480}, {1280, 1000}, 2, 1.5},    // a panel takes the room of the title bar
+        {{320, 480}, {656, 1008}, 2, 2},       // an exact fit, frame and title bar counted once
+        {{320, 480}, {655, 1008}, 2, 1.5},     // one pixel short across
+        {{320, 480}, {656, 1007}, 2, 1.5},     // one pixel short in height
         {{320, 480}, {1366, 741}, 2, 1},       // 720 + the title bar is too tall
         {{768, 1024}, {1280, 1024}, 2, 0.75},  // the wide display
         {{320, 480}, {100, 100}, 2, 0.5},      // nothing fits: the smallest

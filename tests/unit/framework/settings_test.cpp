@@ -172,7 +172,10 @@ TEST_F(SettingsTest, BadValuesStopWithExitCodeTwoNamingTheirSource) {
         EXPECT_FALSE(r.settings);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_NE(r.message.find(c.origin), std::string::npos) << r.message;
+        EXPECT_TRUE(r.message.ends_with('\n')) << "a shell prompt would follow on the same line";
     }
+    // The example size is the default display's.
+    EXPECT_NE(parse({"--display", "abc"}).message.find("such as 320x480 (got"), std::string::npos);
 }
 
 TEST_F(SettingsTest, ExchangeAndShortAddressServiceAreHttpsOnlyFromEverySource) {

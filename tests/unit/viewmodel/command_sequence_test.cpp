@@ -61,6 +61,22 @@ TEST_F(CommandSequenceTest, CommandsWrittenAheadWaitUntilTheOneBeforeIsAnswered)
     EXPECT_TRUE(ended);
 }
 
+TEST_F(CommandSequenceTest, TheEndOfInputWaitsForTheLastCommandReadToBeAnswered) {
+    // Nothing is left waiting behind the settle: only its own answer holds the end back.
+    sequence.add("type");
+    sequence.add("wait settle");
+    runEvents();
+    sequence.end();
+    runEvents();
+    EXPECT_FALSE(ended) << "the app ended with the settle unanswered";
+    EXPECT_EQ(answers, std::vector<std::string>{"type done"});
+
+    answerHeld();
+    runEvents();
+    EXPECT_EQ(answers, (std::vector<std::string>{"type done", "wait settle done"}));
+    EXPECT_TRUE(ended);
+}
+
 TEST_F(CommandSequenceTest, EachCommandStartsInAnEventOfItsOwn) {
     // So that a quit ends the event loop before the command after it starts.
     sequence.add("quit");
