@@ -2,6 +2,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
@@ -107,6 +108,7 @@ App::App(fw::Platform& p)
 }
 
 App::~App() {
+    keepCounterAhead();
     wipe(api);
     wipe(secret);
     wipe(soSecret);
@@ -165,21 +167,53 @@ double App::layoutHeight(double designHeight) const {
                                  platform.device().displayHeight);
 }
 
-std::string App::nonce() {
-    // The counter only grows and never passes the largest count. A stored text that is not a
-    // plain decimal count (a damaged store) tells nothing of the last value: the counter goes on
-    // from the current Unix time in milliseconds, above any count that one request at a time
-    // could have reached, so the exchange takes the next request.
+namespace {
+
+std::uint64_t unixMilliseconds() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+}  // namespace
+
+// The current Unix time in milliseconds is above any count that one request at a time could
+// have reached, so the exchange takes the next request.
+std::uint64_t App::counterFloor(std::uint64_t last) {
+    const int lost = platform.store.logsLost();
+    if (lost == logsLostCounted) return last;
+    logsLostCounted = lost;
+    return std::max(last, unixMilliseconds());
+}
+
+// The counter only grows and never passes the largest count. A stored text that is not a plain
+// decimal count (a damaged store), or one read after the store lost writes, tells nothing of the
+// last value: the counter goes on from the current time (counterFloor).
+std::uint64_t App::storedCounter() {
     std::uint64_t last = 0;
     if (const auto stored = platform.store.get("nonce")) {
         const char* end = stored->data() + stored->size();
         if (auto [at, error] = std::from_chars(stored->data(), end, last);
-            error != std::errc() || at != end) {
-            const auto now = std::chrono::system_clock::now().time_since_epoch();
-            last = static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-        }
+            error != std::errc() || at != end)
+            last = unixMilliseconds();
     }
+    return counterFloor(last);
+}
+
+// A log damaged since the last write takes the counter's latest values with it. The store finds
+// that at the next read at the latest; the counter then steps ahead before the store closes, or
+// the next run would draw counts the exchange has seen.
+void App::keepCounterAhead() noexcept {
+    try {
+        const int counted = logsLostCounted;
+        const std::uint64_t last = storedCounter();
+        if (logsLostCounted != counted) platform.store.set("nonce", std::to_string(last));
+    } catch (const fw::StoreError&) {
+    }
+}
+
+std::string App::nonce() {
+    const std::uint64_t last = storedCounter();
     const std::uint64_t value = last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1;
     const std::string text = std::to_string(value);
     platform.store.set("nonce", text);
@@ -239,8 +273,7 @@ fw::HttpClientPtr App::request(Request r) {
         if (!answer || !answer->is_object()) return onOther();
         if (r.consultError) {
             const json& error = member(*answer, "error");
-            if (answer->contains("error") && !error.is_null())
-                return onError(error);
+            if (answer->contains("error") && !error.is_null()) return onError(error);
         }
         if (r.onAnswer) r.onAnswer(*answer);
     };

@@ -101,10 +101,13 @@ void PasswordView::changePin() {
                 // new container too, in the same transaction, so choosing it from the list
                 // later needs the new PIN. When it cannot be saved the old PIN stays in force.
                 const std::string name = app_.topWindow->getCurrentProfileName();
-                if (!saveTogether(app_, [&] {
-                        store.set("secret", container);
-                        if (!name.empty()) store.set(name + ".secret", container);
-                    }))
+                if (!saveReplacingSecret(
+                        app_,
+                        [&] {
+                            store.set("secret", container);
+                            if (!name.empty()) store.set(name + ".secret", container);
+                        },
+                        "The data"))
                     return;
                 clearFields();
                 TopWindow& start = *app_.topWindow;

@@ -74,10 +74,13 @@ void ProfileView::chooseProfile(std::size_t index) {
                                       "its key again with Create Profile.");
         return;
     }
-    if (!saveTogether(app_, [&] {
-            store.set("api", *key);
-            store.set("secret", *secret);
-        }))
+    if (!saveReplacingSecret(
+            app_,
+            [&] {
+                store.set("api", *key);
+                store.set("secret", *secret);
+            },
+            "The data"))
         return;
 
     TopWindow& start = *app_.topWindow;

@@ -9,26 +9,67 @@ namespace {
 
 void notSaved(App& app, const std::string& what, const fw::StoreError& error) {
     app.actInd.hide();
-    app.alertDialog("Error", what + " could not be saved: " + error.reason() + ".");
+    app.alertDialog("Error", failedSaveMessage(what, error));
+}
+
+// Once per damaged log that the store has met: the writes since its last good state are gone.
+void tellLostWrites(App& app) {
+    const int lost = app.platform.store.logsLost();
+    if (lost == app.logsLostTold) return;
+    app.logsLostTold = lost;
+    app.alertDialog("Error",
+                    "The store's log was damaged from outside: the latest changes to the stored "
+                    "data are lost.");
 }
 
 }  // namespace
 
+std::string failedSaveMessage(const std::string& what, const fw::StoreError& error) {
+    using Outcome = fw::StoreError::Outcome;
+    switch (error.outcome()) {
+        case Outcome::NotWritten:
+            break;
+        case Outcome::ReopenedWithout:
+            return what + " may not have been saved: " + error.reason() +
+                   ". The store was opened again and does not hold it.";
+        case Outcome::ReopenedWith:
+            return what + " may not have been saved: " + error.reason() +
+                   ". The store was opened again and holds it.";
+    }
+    return what + " could not be saved: " + error.reason() + ".";
+}
+
 bool saveTogether(App& app, const std::function<void()>& writes, const std::string& what) {
     try {
         app.platform.store.transaction(writes);
+        tellLostWrites(app);
         return true;
     } catch (const fw::StoreError& error) {
         notSaved(app, what, error);
-        return false;
+        tellLostWrites(app);
+        return error.outcome() == fw::StoreError::Outcome::ReopenedWith;
     }
+}
+
+bool saveReplacingSecret(App& app, const std::function<void()>& writes, const std::string& what) {
+    if (!saveTogether(app, writes, what)) return false;
+    try {
+        app.platform.store.forgetOldValues();
+    } catch (const fw::StoreError& error) {
+        app.alertDialog(
+            "Error", "The replaced data could not be wiped from the disk: " + error.reason() + ".");
+    }
+    return true;
 }
 
 std::optional<std::string> drawNonce(App& app) {
     try {
-        return app.nonce();
+        std::string drawn = app.nonce();
+        tellLostWrites(app);
+        return drawn;
     } catch (const fw::StoreError& error) {
         notSaved(app, "The data", error);
+        tellLostWrites(app);
         return std::nullopt;
     }
 }

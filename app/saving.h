@@ -4,6 +4,10 @@
 #include <optional>
 #include <string>
 
+namespace fw {
+class StoreError;
+}
+
 namespace quenlio {
 
 class App;
@@ -12,13 +16,25 @@ class App;
 // a read-only folder) the user is told at once: the busy indicator is hidden and an "Error"
 // alert says what could not be saved and why. Nothing is ever left half written.
 
-// Runs `writes` as one store transaction; false (after the alert) when it failed and nothing
-// was written. `what` names the data in the alert ("The currency choice").
+// Runs `writes` as one store transaction; false (after the alert) when it failed and the store
+// does not hold the writes. `what` names the data in the alert ("The currency choice"). A commit
+// whose fate the disk left unknown opens the store again as a restart would: the alert says so,
+// and the result is whether the store holds the writes, so the handler shows what it holds.
 bool saveTogether(App& app, const std::function<void()>& writes,
                   const std::string& what = "The data");
 
+// As saveTogether, for writes that remove or replace a secret (a PIN change, Discard, a profile
+// choice over the active pair): once they are saved, no file of the data folder keeps the old
+// value. When the files cannot be wiped the writes stand and an alert says so.
+bool saveReplacingSecret(App& app, const std::function<void()>& writes, const std::string& what);
+
+// The alert's message for the writes of `what` that failed: not saved, or of unknown fate with
+// the store opened again, holding them or not.
+std::string failedSaveMessage(const std::string& what, const fw::StoreError& error);
+
 // The next nonce, durable before it is returned; none (after the alert) when it could not be
-// stored, and then the request it was drawn for must not be sent.
+// stored, and then the request it was drawn for must not be sent. A store that lost writes to a
+// damaged log is told of here and in saveTogether, once.
 std::optional<std::string> drawNonce(App& app);
 
 }  // namespace quenlio

@@ -360,11 +360,14 @@ void TopWindow::discardClick() {
 
 void TopWindow::discard(const std::string& name) {
     fw::PropertyStore& store = app_.platform.store;
-    if (!saveTogether(app_, [&] {
-            for (const std::string& key :
-                 {name + kApiSuffix, name + ".secret", std::string("api"), std::string("secret")})
-                store.remove(key);
-        }))
+    if (!saveReplacingSecret(
+            app_,
+            [&] {
+                for (const std::string& key : {name + kApiSuffix, name + ".secret",
+                                               std::string("api"), std::string("secret")})
+                    store.remove(key);
+            },
+            "The data"))
         return;
     topWindow->remove(loginView);
     if (store.keys().size() <= 1) {
