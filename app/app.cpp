@@ -108,7 +108,6 @@ App::App(fw::Platform& p)
 }
 
 App::~App() {
-    keepCounterAhead();
     wipe(api);
     wipe(secret);
     wipe(soSecret);

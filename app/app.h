@@ -52,6 +52,7 @@ class App final : public fw::AppBase {
 
     explicit App(fw::Platform& platform);
     ~App() override;
+    void quitting() override { keepCounterAhead(); }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 

@@ -361,6 +361,7 @@ void SqliteStore::runTransaction(const std::function<void()>& writes) {
         // A failed commit has rolled back already, or opened the store again.
         if (db_ && !sqlite3_get_autocommit(db_))
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_) noteLog();  // a transaction too large for memory may have written to the log
         throw;
     }
     pending_.clear();

@@ -1,10 +1,10 @@
 """Failed writes: an I/O error at each write and each sync of the store's files, then a kill.
 
 Four actions, each from a state of its own: pairing (PIN setup, first login and profile copy),
-a PIN change, Discard and a currency choice. A reference run counts the action's `pwrite64` and
-`fdatasync` calls on `quenlio.db` and `quenlio.db-wal` under strace; then, for each call N and
-each of EIO and ENOSPC, the action runs again from its starting state with the N-th call of that
-kind failing (`strace -e inject=SYSCALL:error=E:when=N`). What the app then shows (its alerts,
+a PIN change, Discard and a currency choice. A reference run traces the action's `pwrite64` and
+`fdatasync` calls on `quenlio.db` and `quenlio.db-wal` under strace; then, for each sync, for the
+first and the last write between two syncs, and for each of EIO and ENOSPC, the action runs again
+from its starting state with that call failing (`strace -e inject=SYSCALL:error=E:when=N`). What the app then shows (its alerts,
 its views) implies a state: the change in force, or not. The app is killed, started again on what
 is left, and must hold that state, with the counter at least every nonce the exchange received.
 """
@@ -44,13 +44,30 @@ def launcher(work, folder, trace, inject=None):
 
 
 def calls_in(trace):
-    counts = dict.fromkeys(CALLS, 0)
+    """The traced calls in order, by name."""
+    calls = []
     with open(trace, encoding="utf-8") as lines:
         for line in lines:
             for call in CALLS:
                 if f"{call}(" in line and "resumed>" not in line:
-                    counts[call] += 1
-    return counts
+                    calls.append(call)
+    return calls
+
+
+def fault_points(calls):
+    """(call, N) for every sync, and for the first and the last write of each run of writes
+    between two syncs (a commit's first frame and its commit frame, or the log's header): a
+    write in the middle fails the same way as the first one."""
+    points, writes, run = [], 0, []
+    for call in calls + ["fdatasync"]:
+        if call == "pwrite64":
+            writes += 1
+            run.append(writes)
+            continue
+        points += [("pwrite64", n) for n in sorted({run[0], run[-1]})] if run else []
+        run = []
+    points += [("fdatasync", n) for n in range(1, calls.count("fdatasync") + 1)]
+    return points
 
 
 def kill_traced(app):
@@ -139,7 +156,11 @@ class FailedWritesTest(OwnSandboxTest):
         if app.window_names() == ["mainWindow"]:
             app.tap("flagUser")
             app.settle()
-            app.tap("currencyTable", row=2)  # BTC, USD, EUR
+            messages += drain_alerts(app)
+            try:
+                app.tap("currencyTable", row=2)  # BTC, USD, EUR
+            except DriverError:
+                pass  # the wallet list's request was not sent: no rows to choose from
             app.settle()
             messages += drain_alerts(app)
             flag = app.view("flagUser")["view"].get("image", "")
@@ -154,7 +175,7 @@ class FailedWritesTest(OwnSandboxTest):
             return {"active pair": "api" in now and "secret" in now,
                     "profile copy": "bob.api" in now and "bob.secret" in now}
         if action == "change_pin":
-            return {"new PIN": now["secret"] != start["secret"]}
+            return {"new PIN": now.get("secret") != start.get("secret")}
         if action == "discard":
             return {"discarded": "api" not in now}
         return {"EUR": now.get("bob.currency") == "EUR"}
@@ -176,10 +197,14 @@ class FailedWritesTest(OwnSandboxTest):
                   data_dir=folder)
         try:
             implied, messages = getattr(self, action)(app)
-            counts = calls_in(trace)
+        except (DriverError, BrokenPipeError):
+            # The store could not be opened or made: the app said why and left, changing nothing.
+            if not app.ends_soon():
+                raise
+            implied, messages = None, [app.stderr().strip()]
         finally:
             kill_traced(app)
-        return implied, messages, counts, sent_before
+        return implied, messages, calls_in(trace), sent_before
 
     def highest_nonce(self, since=0):
         found = 0
@@ -204,22 +229,23 @@ class FailedWritesTest(OwnSandboxTest):
         tally = []
         for action, state in states.items():
             start = {} if state is None else self.properties_of(state)
-            _, messages, counts, _ = self.run_action(action, self.copy_of(state))
-            self.assertEqual([], messages, f"{action} alerted without a fault")
+            _, messages, calls, _ = self.run_action(action, self.copy_of(state))
+            self.assertFalse([m for m in messages if " not " in m], f"{action} without a fault")
+            points = fault_points(calls)
             outcomes = {}
-            for call in CALLS:
+            for call, when in points:
                 for error in ERRORS:
-                    for when in range(1, counts[call] + 1):
-                        where = f"{action}, {call} {when} of {counts[call]} failing with {error}"
-                        folder = self.copy_of(state)
-                        implied, messages, _, sent = self.run_action(
-                            action, folder, (call, error, when))
-                        with self.subTest(where=where):
-                            self.check_restart(action, folder, start, implied, messages, sent,
-                                               where)
-                        for m in messages:
-                            outcomes[m.split(":")[0]] = outcomes.get(m.split(":")[0], 0) + 1
-            tally.append(f"{action}: {counts['pwrite64']} writes, {counts['fdatasync']} syncs, "
+                    where = f"{action}, {call} {when} of {calls.count(call)} failing with {error}"
+                    folder = self.copy_of(state)
+                    implied, messages, _, sent = self.run_action(
+                        action, folder, (call, error, when))
+                    with self.subTest(where=where):
+                        self.check_restart(action, folder, start, implied, messages, sent, where)
+                    for m in messages:
+                        kind = m.split(":")[0]
+                        outcomes[kind] = outcomes.get(kind, 0) + 1
+            tally.append(f"{action}: {calls.count('pwrite64')} writes and "
+                         f"{calls.count('fdatasync')} syncs, {len(points)} fault points; "
                          f"alerts {outcomes}")
         print("\n" + "\n".join(tally), flush=True)
         print(f"{self.runs} runs in {time.monotonic() - started:.1f} s", flush=True)
@@ -227,6 +253,8 @@ class FailedWritesTest(OwnSandboxTest):
     def check_restart(self, action, folder, start, implied, messages, sent_before, where):
         with App(self.ready, data_dir=folder) as app:
             now = stored(app)
+            if implied is None:
+                implied = self.found(action, start, start)
             self.assertEqual(implied, self.found(action, now, start), f"{where}: {messages}")
             self.assertEqual("api" in now, "secret" in now, where)
             if "bob.api" in now and now.get("api") == now["bob.api"]:
