@@ -24,18 +24,12 @@ void tellLostWrites(App& app) {
 
 }  // namespace
 
+// A store opened again that does not hold the writes is as sure a "not saved" as an emptied log:
+// the restart reads the same log the same way.
 std::string failedSaveMessage(const std::string& what, const fw::StoreError& error) {
-    using Outcome = fw::StoreError::Outcome;
-    switch (error.outcome()) {
-        case Outcome::NotWritten:
-            break;
-        case Outcome::ReopenedWithout:
-            return what + " may not have been saved: " + error.reason() +
-                   ". The store was opened again and does not hold it.";
-        case Outcome::ReopenedWith:
-            return what + " may not have been saved: " + error.reason() +
-                   ". The store was opened again and holds it.";
-    }
+    if (error.outcome() == fw::StoreError::Outcome::ReopenedWith)
+        return what + " may not be safe on the disk: " + error.reason() +
+               ". The store was opened again and holds it.";
     return what + " could not be saved: " + error.reason() + ".";
 }
 

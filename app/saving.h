@@ -28,8 +28,8 @@ bool saveTogether(App& app, const std::function<void()>& writes,
 // value. When the files cannot be wiped the writes stand and an alert says so.
 bool saveReplacingSecret(App& app, const std::function<void()>& writes, const std::string& what);
 
-// The alert's message for the writes of `what` that failed: not saved, or of unknown fate with
-// the store opened again, holding them or not.
+// The alert's message for the writes of `what` that failed: not saved (the store does not hold
+// them), or of unknown fate with the store opened again and holding them.
 std::string failedSaveMessage(const std::string& what, const fw::StoreError& error);
 
 // The next nonce, durable before it is returned; none (after the alert) when it could not be

@@ -101,11 +101,7 @@ def shown(app, name):
 
 def refused(messages, what):
     """Whether an alert says that the writes of `what` are not in the store."""
-    return any(
-        m.startswith(what)
-        and ("could not be saved" in m or "does not hold it" in m)
-        for m in messages
-    )
+    return any(m.startswith(what) and "could not be saved" in m for m in messages)
 
 
 @unittest.skipUnless(app_binary() and shutil.which("strace"), "needs the quenlio binary and strace")
