@@ -188,6 +188,8 @@ std::string pragmaText(sqlite3* db, const char* sql) {
 
 }  // namespace
 
+namespace {
+
 // Copied into the store file whenever the log holds this many frames, as SQLite's own automatic
 // checkpoint would, but from a fresh reading of the log (readLogAfresh).
 constexpr int kCheckpointFrames = 32;
@@ -197,6 +199,8 @@ void closeWithoutCheckpoint(sqlite3* db) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_close(db);
 }
+
+}  // namespace
 
 SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     open();
