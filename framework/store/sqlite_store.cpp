@@ -191,7 +191,7 @@ std::string pragmaText(sqlite3* db, const char* sql) {
 namespace {
 
 // Copied into the store file whenever the log holds this many frames, as SQLite's own automatic
-// checkpoint would, but from a fresh reading of the log (readLogAfresh).
+// checkpoint would.
 constexpr int kCheckpointFrames = 32;
 
 // The connection is closed as it stands: the log is left for the next reading of it.
@@ -344,7 +344,7 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
     }
     if (framesInLog_ >= kCheckpointFrames) {
         try {
-            readLogAfresh();
+            checkpoint(framesInLog_);
         } catch (const StoreError&) {
             // Left for the next write to meet and report.
         }
@@ -426,6 +426,13 @@ bool SqliteStore::truncateLog() {
 void SqliteStore::readLogAfresh() {
     const int committed = framesInLog_;
     reopen();
+    checkpoint(committed);
+}
+
+// A checkpoint from this connection's view of the log. Between two of its writes the store checks
+// the log's size and header (logMark), which a log cut short or written over from outside
+// changes; reading the whole log afresh each time would cost more than the commits themselves.
+void SqliteStore::checkpoint(int committed) {
     int frames = -1, copied = -1;
     const int rc =
         sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);

@@ -45,6 +45,8 @@ class SqliteStore final : public PropertyStore {
     bool pendingInForce() const;
     void runTransaction(const std::function<void()>& writes);
     void readLogAfresh();
+    // Fewer frames than `committed` in the log: writes lost.
+    void checkpoint(int committed);
     void recoverFromDamage();
     void live() const;
     std::string logMark() const;
