@@ -2,6 +2,8 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "app/busy_guard.h"
@@ -162,8 +164,42 @@ double App::layoutHeight(double designHeight) const {
                                  platform.device().displayHeight);
 }
 
+// The current Unix time in milliseconds is above any count that one request at a time could
+// have reached, so the exchange takes the next request.
+std::uint64_t App::counterFloor(std::uint64_t last) {
+    const int lost = platform.store.logsLost();
+    if (lost == logsLostCounted) return last;
+    logsLostCounted = lost;
+    return std::max(last, unixMilliseconds());
+}
+
+// A count read after the store lost writes tells nothing of the last value: the counter goes on
+// from the current time (counterFloor).
+std::uint64_t App::storedCounter() {
+    return counterFloor(lastCount(platform.store.get("nonce")));
+}
+
+// A log damaged since the last write takes the counter's latest values with it. The store finds
+// that at the next read at the latest; the counter then steps ahead before the store closes, or
+// the next run would draw counts the exchange has seen.
+void App::keepCounterAhead() noexcept {
+    try {
+        const int counted = logsLostCounted;
+        const std::uint64_t last = storedCounter();
+        if (logsLostCounted != counted) platform.store.set("nonce", std::to_string(last));
+    } catch (const fw::StoreError&) {
+    }
+}
+
 std::string App::nonce() {
-    return takeNextNonce(platform.store);
+    const int counted = logsLostCounted;
+    try {
+        return takeNextNonce(platform.store,
+                             [this](std::uint64_t last) { return counterFloor(last); });
+    } catch (...) {
+        logsLostCounted = counted;  // nothing was stored: the next draw must step ahead again
+        throw;
+    }
 }
 
 void App::makeSigningKey() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -41,7 +42,7 @@ struct Rights {
 // The start-up unit: identity, constants, the app-wide records every screen shares, the shared
 // functions, and every screen unit, set up once in a fixed order.
 class App final : public fw::AppBase {
-public:
+  public:
     static constexpr const char* NAME = "Quenlio";
     static constexpr const char* VERSION_NUMBER = "3.14";
     static constexpr int BTC_DECIMAL = 8;
@@ -51,6 +52,7 @@ public:
 
     explicit App(fw::Platform& platform);
     ~App() override;
+    void quitting() override { keepCounterAhead(); }
     App(const App&) = delete;
     App& operator=(const App&) = delete;
 
@@ -78,9 +80,9 @@ public:
     std::vector<std::string> _currency;
     static const std::vector<std::string> currencies;
     static const std::map<std::string, std::string> symbols;
-    json balance;   // "btcs", "usds", ... : balance texts as received
-    json ticker;    // high, low, vol, buy, sell, last, vwap: as received
-    json percent;   // the trade fee as received; null while absent
+    json balance;  // "btcs", "usds", ... : balance texts as received
+    json ticker;   // high, low, vol, buy, sell, last, vwap: as received
+    json percent;  // the trade fee as received; null while absent
     json orders = json::array();
     json depthBids = json::array();
     json depthAsks = json::array();
@@ -90,6 +92,8 @@ public:
     std::optional<fw::TimerId> cTimeout;
     fw::ViewPtr voucherCurrent, voucherLinkCurrent;
     fw::HttpClientPtr ost;  // shared by the signed account-information requests
+    // The store's count of damaged logs (writes lost) as the counter and the alerts have met it.
+    int logsLostCounted = 0, logsLostTold = 0;
 
     // Shared functions.
     void setRights(const json& names);
@@ -104,6 +108,11 @@ public:
 
     // Signed requests.
     std::string nonce();
+    // `last` as read from the store, or above any count it can have reached once the store has
+    // lost writes since the counter last looked.
+    std::uint64_t counterFloor(std::uint64_t last);
+    std::uint64_t storedCounter();
+    void keepCounterAhead() noexcept;
     std::string signData(const std::string& body) const;
     void makeSigningKey();  // soSecret from secret
     // Null when the request was not sent: its nonce could not be stored (the user was told).

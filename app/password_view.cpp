@@ -103,7 +103,7 @@ void PasswordView::changePin() {
                 // new container too, in the same transaction, so choosing it from the list
                 // later needs the new PIN. When it cannot be saved the old PIN stays in force.
                 const std::string name = app_.topWindow->getCurrentProfileName();
-                if (!saveTogether(
+                if (!saveReplacingSecret(
                         app_,
                         [&] {
                             store.set("secret", container);

@@ -74,7 +74,7 @@ void ProfileView::chooseProfile(std::size_t index) {
                                       "its key again with Create Profile.");
         return;
     }
-    if (!saveTogether(
+    if (!saveReplacingSecret(
             app_,
             [&] {
                 store.set("api", *key);

@@ -361,7 +361,7 @@ void TopWindow::discardClick() {
 
 void TopWindow::discard(const std::string& name) {
     fw::PropertyStore& store = app_.platform.store;
-    if (!deleteTogether(
+    if (!deleteSecret(
             app_,
             [&] {
                 for (const std::string& key : {name + kApiSuffix, name + ".secret",

@@ -102,7 +102,9 @@ int runDesktop(const Settings& settings, const AppFactory& makeApp, const Deskto
             return qt::shotOfWindow(renderer.window()).save(QString::fromStdString(path), "PNG");
         });
     }
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    app->quitting();
+    return code;
 }
 
 }  // namespace fw

@@ -35,6 +35,7 @@ int runHeadless(const Settings& settings, const AppFactory& makeApp) {
     });
 
     const int code = QCoreApplication::exec();
+    app->quitting();
     std::fflush(stdout);
     return code;
 }

@@ -28,8 +28,11 @@ struct Platform {
 
 // The app's start-up unit, as the runner sees it: built once, before any event is delivered.
 class AppBase {
-public:
+  public:
     virtual ~AppBase() = default;
+    // Called once the event loop has ended, while the platform is still whole: the last chance
+    // to write to the store.
+    virtual void quitting() {}
 };
 
 }  // namespace fw

@@ -88,6 +88,8 @@ class LockedStore final : public PropertyStore {
     std::vector<std::string> keys() const override { return store_.keys(); }
     void transaction(const std::function<void()>& writes) override { store_.transaction(writes); }
     void prepareForWrites() override { store_.prepareForWrites(); }
+    void forgetOldValues() override { store_.forgetOldValues(); }
+    int logsLost() const override { return store_.logsLost(); }
 
   private:
     FolderLock lock_;

@@ -11,7 +11,7 @@ namespace fw {
 // Persistent string values by key. keys() lists each key once, in the order of its first
 // insertion (a key removed and set again counts as newly inserted).
 class PropertyStore {
-public:
+  public:
     virtual ~PropertyStore() = default;
     virtual std::optional<std::string> get(const std::string& key) const = 0;
     // Durable before it returns.
@@ -26,19 +26,37 @@ public:
     // Called once the app is up and waiting for its user: a store may do here, off the path of
     // any request, what its first write would otherwise pay for.
     virtual void prepareForWrites() {}
+    // Leaves no copy of a removed or replaced value in the store's files (a secret taken away):
+    // what the store holds is unchanged. Throws StoreError when the files cannot be cleaned.
+    virtual void forgetOldValues() {}
+    // How many times this store has found its write-ahead log damaged from outside and gone back
+    // to the last state it could read whole: the writes after that state are lost, so a counter
+    // read from the store may be behind the counts already used.
+    virtual int logsLost() const { return 0; }
 };
 
 // A store that cannot be opened, read or written; the file is left as it is. what() reads as a
 // sentence about the store; reason() is the cause alone ("the disk is full"), for messages that
-// name the action themselves.
+// name the action themselves. outcome() tells what became of the writes that failed.
 class StoreError : public std::runtime_error {
-public:
-  explicit StoreError(const std::string& message, std::string reason = {})
-      : std::runtime_error(message), reason_(reason.empty() ? message : std::move(reason)) {}
-  const std::string& reason() const { return reason_; }
+  public:
+    enum class Outcome {
+        NotWritten,       // none of the writes is in the store's files: a restart finds none
+        ReopenedWithout,  // the commit's fate was unknown; the store was opened again as a restart
+                          // opens it, and it holds none of the writes
+        ReopenedWith,     // the same, and it holds all of them: they are in force
+    };
+    explicit StoreError(const std::string& message, std::string reason = {},
+                        Outcome outcome = Outcome::NotWritten)
+        : std::runtime_error(message),
+          reason_(reason.empty() ? message : std::move(reason)),
+          outcome_(outcome) {}
+    const std::string& reason() const { return reason_; }
+    Outcome outcome() const { return outcome_; }
 
-private:
-  std::string reason_;
+  private:
+    std::string reason_;
+    Outcome outcome_;
 };
 
 }  // namespace fw

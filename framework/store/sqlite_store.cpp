@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace fw {
 
@@ -58,9 +59,23 @@ std::string reasonOf(sqlite3* db) {
     }
 }
 
-StoreError failure(sqlite3* db) {
+// A failure that says the pages read are not what was written: the store file, or a log that
+// something outside the app cut short or wrote over.
+class DamagedStore : public StoreError {
+  public:
+    using StoreError::StoreError;
+};
+
+bool isDamage(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB ||
+           code == SQLITE_IOERR_SHORT_READ;
+}
+
+[[noreturn]] void fail(sqlite3* db) {
     const std::string reason = reasonOf(db);
-    return StoreError("The property store failed: " + reason, reason);
+    if (isDamage(db)) throw DamagedStore("The property store failed: " + reason, reason);
+    throw StoreError("The property store failed: " + reason, reason);
 }
 
 class Statement {
@@ -89,7 +104,7 @@ class Statement {
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw failure(db_);
+        fail(db_);
     }
     std::string column(int index) const {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
@@ -155,7 +170,7 @@ bool holdsNothing(sqlite3* db) {
 }
 
 void exec(sqlite3* db, const char* sql) {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw failure(db);
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) fail(db);
 }
 
 std::string pragmaText(sqlite3* db, const char* sql) {
@@ -205,7 +220,26 @@ void keepLogAtClose(sqlite3* db) {
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) {
+namespace {
+
+// Copied into the store file whenever the log holds this many frames, as SQLite's own automatic
+// checkpoint would.
+constexpr int kCheckpointFrames = 32;
+
+// The connection is closed as it stands: the log is left for the next reading of it.
+void closeWithoutCheckpoint(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+}  // namespace
+
+SqliteStore::SqliteStore(const std::string& path) : path_(path) {
+    open();
+}
+
+void SqliteStore::open() {
+    const std::string& path = path_;
     const bool memory = isMemory(path);
     if (!memory) {
         createOwnerOnly(path);
@@ -246,7 +280,8 @@ SqliteStore::SqliteStore(const std::string& path) {
         exec(db_, "PRAGMA secure_delete=ON");
         const std::string journal = pragmaText(db_, "PRAGMA journal_mode=WAL");
         exec(db_, "PRAGMA synchronous=FULL");
-        exec(db_, "PRAGMA wal_autocheckpoint=32");
+        // Takes the place of SQLite's automatic checkpoint (see onCommit).
+        sqlite3_wal_hook(db_, &SqliteStore::onCommit, this);
         if (!memory && journal != "wal")
             throw StoreError(describe(path, "its journal mode cannot be set (" + journal + ")"));
         if (!memory) keepLogAtClose(db_);
@@ -263,6 +298,7 @@ SqliteStore::SqliteStore(const std::string& path) {
                 throw;
             }
         }
+        noteLog();
     } catch (...) {
         sqlite3_close(db_);
         db_ = nullptr;
@@ -270,20 +306,184 @@ SqliteStore::SqliteStore(const std::string& path) {
     }
 }
 
+int SqliteStore::onCommit(void* store, sqlite3*, const char*, int frames) {
+    static_cast<SqliteStore*>(store)->framesInLog_ = frames;
+    return SQLITE_OK;
+}
+
+void SqliteStore::live() const {
+    if (!db_)
+        throw StoreError("The property store failed: it cannot be opened again",
+                         "it cannot be opened again");
+}
+
+// A store whose log was damaged since its last write, or that reads damaged pages, goes back to
+// what a fresh reading of its log vouches for (and tries once more): the writes after the damage
+// are lost, and counted as such. The pages this connection holds in memory would hide the damage
+// from reads until the next checkpoint copied it into the store file.
+template <typename Read>
+auto SqliteStore::readingOverDamage(Read read) const {
+    live();
+    auto* self = const_cast<SqliteStore*>(this);
+    if (!isMemory(path_) && depth_ == 0 && logMark() != logMark_) self->recoverFromDamage();
+    try {
+        return read();
+    } catch (const DamagedStore&) {
+        if (isMemory(path_) || depth_ > 0) throw;
+    }
+    self->recoverFromDamage();
+    return read();
+}
+
+// The log's size and header, or nothing when there is no log: SQLite never cuts the log short
+// and rewrites its header only when it starts it again, both within calls of ours.
+std::string SqliteStore::logMark() const {
+    const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return {};
+    struct stat info {};
+    std::string mark(32, '\0');
+    const ssize_t got = ::fstat(fd, &info) == 0 ? ::pread(fd, mark.data(), mark.size(), 0) : -1;
+    ::close(fd);
+    mark.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return std::to_string(info.st_size) + ":" + mark;
+}
+
+void SqliteStore::noteLog() {
+    if (!isMemory(path_)) logMark_ = logMark();
+}
+
+void SqliteStore::recoverFromDamage() {
+    ++logsLost_;
+    reopen();
+}
+
+void SqliteStore::reopen() {
+    closeWithoutCheckpoint(std::exchange(db_, nullptr));
+    framesInLog_ = -1;
+    logStarted_ = false;
+    open();
+}
+
 void SqliteStore::transaction(const std::function<void()>& writes) {
+    live();
     if (depth_ > 0) return writes();
+    // A log that something outside cut short or wrote over since the last write.
+    if (!isMemory(path_) && logMark() != logMark_) recoverFromDamage();
+    try {
+        runTransaction(writes);
+    } catch (const DamagedStore&) {
+        if (isMemory(path_)) throw;
+        recoverFromDamage();
+        runTransaction(writes);
+    }
+    if (framesInLog_ >= kCheckpointFrames) {
+        try {
+            checkpoint(framesInLog_);
+        } catch (const StoreError&) {
+            // Left for the next write to meet and report.
+        }
+    }
+}
+
+void SqliteStore::runTransaction(const std::function<void()>& writes) {
+    pending_.clear();
     exec(db_, "BEGIN IMMEDIATE");
     ++depth_;
     try {
         writes();
-        exec(db_, "COMMIT");
         depth_ = 0;
+        commit();
     } catch (...) {
         depth_ = 0;
-        // A failed commit may have rolled back already.
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        pending_.clear();
+        // A failed commit has rolled back already, or opened the store again.
+        if (db_ && !sqlite3_get_autocommit(db_))
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (db_) noteLog();  // a transaction too large for memory may have written to the log
         throw;
     }
+    pending_.clear();
+    noteLog();
+}
+
+void SqliteStore::commit() {
+    if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+    const std::string reason = reasonOf(db_);
+    const StoreError::Outcome outcome = settleFailedCommit();
+    throw StoreError("The property store failed: " + reason, reason, outcome);
+}
+
+// A failed commit may have left its frames whole in the log, checksums and commit mark included
+// (a failed sync says nothing of what reached the file): this connection passes over them, but
+// the next reading of the log, at a restart, would take them. Copying the log into the store up
+// to the last good commit and emptying it makes them certainly gone. When that cannot be done,
+// the store is opened again as a restart opens it, and holds the writes or not.
+StoreError::Outcome SqliteStore::settleFailedCommit() {
+    if (isMemory(path_) || truncateLog()) return StoreError::Outcome::NotWritten;
+    reopen();
+    return pendingInForce() ? StoreError::Outcome::ReopenedWith
+                            : StoreError::Outcome::ReopenedWithout;
+}
+
+bool SqliteStore::pendingInForce() const {
+    for (const auto& [key, value] : pending_)
+        if (get(key) != value) return false;
+    return !pending_.empty();
+}
+
+// Copies the log into the store and empties it, synced: SQLite cuts the log without a sync, and
+// a power cut could bring its old pages back.
+bool SqliteStore::truncateLog() {
+    int frames = -1, copied = -1;
+    if (sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &frames, &copied) !=
+        SQLITE_OK)
+        return false;
+    const std::string log = path_ + "-wal";
+    const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return errno == ENOENT;
+    struct stat info {};
+    const bool emptied = ::fstat(fd, &info) == 0 && info.st_size == 0 && ::fdatasync(fd) == 0;
+    ::close(fd);
+    if (emptied) {
+        framesInLog_ = 0;
+        logStarted_ = false;
+    }
+    noteLog();
+    return emptied;
+}
+
+// Copies the log into the store file only as a fresh reading of it finds it. The connection's
+// own view of a log that something outside cut short or wrote over still lists the lost frames,
+// and a checkpoint from it would copy zeros or foreign bytes into the store, which would then no
+// longer open; a fresh reading stops at the last commit whose checksums hold. Fewer frames than
+// this connection committed mean writes lost.
+void SqliteStore::readLogAfresh() {
+    const int committed = framesInLog_;
+    reopen();
+    checkpoint(committed);
+}
+
+// A checkpoint from this connection's view of the log. Between two of its writes the store checks
+// the log's size and header (logMark), which a log cut short or written over from outside
+// changes; reading the whole log afresh each time would cost more than the commits themselves.
+void SqliteStore::checkpoint(int committed) {
+    int frames = -1, copied = -1;
+    const int rc =
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &frames, &copied);
+    if (committed > 0 && frames >= 0 && frames < committed) ++logsLost_;
+    framesInLog_ = frames;
+    noteLog();
+    if (rc != SQLITE_OK) fail(db_);
+}
+
+// The old values' pages are in the log, and zeroed (secure delete) only in the pages that
+// replaced them: once the log is copied into the store and emptied, no file holds them.
+void SqliteStore::forgetOldValues() {
+    live();
+    if (isMemory(path_) || depth_ > 0) return;
+    readLogAfresh();
+    if (!truncateLog()) fail(db_);
+    prepareForWrites();
 }
 
 // The first commit of a run on this connection starts the write-ahead log again from its
@@ -303,48 +503,66 @@ void SqliteStore::prepareForWrites() {
         exec(db_, ("PRAGMA user_version=" + std::to_string(version)).c_str());
     } catch (const StoreError&) {
     }
+    noteLog();
 }
 
 SqliteStore::~SqliteStore() {
-    sqlite3_close(db_);
+    if (db_ && !isMemory(path_)) {
+        try {
+            readLogAfresh();  // so that the close copies only what the log vouches for
+        } catch (const StoreError&) {
+        }
+    }
+    if (db_) sqlite3_close(db_);
 }
 
 std::optional<std::string> SqliteStore::get(const std::string& key) const {
-    Statement s(db_, "SELECT value FROM properties WHERE key = ?1");
-    s.bindText(1, key);
-    if (!s.step()) return std::nullopt;
-    return s.column(0);
+    return readingOverDamage([&]() -> std::optional<std::string> {
+        Statement s(db_, "SELECT value FROM properties WHERE key = ?1");
+        s.bindText(1, key);
+        if (!s.step()) return std::nullopt;
+        return s.column(0);
+    });
 }
 
-// Outside transaction() each statement runs in its own autocommit transaction: with
-// synchronous=FULL it is durable when sqlite3_step returns. An update keeps the row, and so the
-// key's place in the listing.
+// Outside transaction() each write is a transaction of its own, durable when it returns. An
+// update keeps the row, and so the key's place in the listing.
 void SqliteStore::set(const std::string& key, const std::string& value) {
-    Statement s(db_,
-                "INSERT INTO properties (key, value) VALUES (?1, ?2) "
-                "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-    s.bindText(1, key);
-    s.bindBlob(2, value);
-    s.step();
+    transaction([&] {
+        Statement s(db_,
+                    "INSERT INTO properties (key, value) VALUES (?1, ?2) "
+                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
+        s.bindText(1, key);
+        s.bindBlob(2, value);
+        s.step();
+        pending_[key] = value;
+    });
 }
 
 bool SqliteStore::has(const std::string& key) const {
-    Statement s(db_, "SELECT 1 FROM properties WHERE key = ?1");
-    s.bindText(1, key);
-    return s.step();
+    return readingOverDamage([&] {
+        Statement s(db_, "SELECT 1 FROM properties WHERE key = ?1");
+        s.bindText(1, key);
+        return s.step();
+    });
 }
 
 void SqliteStore::remove(const std::string& key) {
-    Statement s(db_, "DELETE FROM properties WHERE key = ?1");
-    s.bindText(1, key);
-    s.step();
+    transaction([&] {
+        Statement s(db_, "DELETE FROM properties WHERE key = ?1");
+        s.bindText(1, key);
+        s.step();
+        pending_[key] = std::nullopt;
+    });
 }
 
 std::vector<std::string> SqliteStore::keys() const {
-    Statement s(db_, "SELECT key FROM properties ORDER BY seq");
-    std::vector<std::string> out;
-    while (s.step()) out.push_back(s.column(0));
-    return out;
+    return readingOverDamage([&] {
+        Statement s(db_, "SELECT key FROM properties ORDER BY seq");
+        std::vector<std::string> out;
+        while (s.step()) out.push_back(s.column(0));
+        return out;
+    });
 }
 
 }  // namespace fw

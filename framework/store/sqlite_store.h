@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/store/property_store.h"
@@ -16,7 +18,7 @@ namespace fw {
 // cannot be opened or is not a store raises StoreError and is never wiped. The path ":memory:"
 // gives a store that lives in memory.
 class SqliteStore final : public PropertyStore {
-public:
+  public:
     explicit SqliteStore(const std::string& path);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
@@ -30,11 +32,42 @@ public:
     void transaction(const std::function<void()>& writes) override;
     // Starts the write-ahead log again from its beginning; later commits sync once each.
     void prepareForWrites() override;
+    void forgetOldValues() override;
+    int logsLost() const override { return logsLost_; }
 
   private:
+    void open();
+    // Closes the connection without copying the log into the store and opens it again: SQLite
+    // then reads the log afresh, as a restart would, and takes only what its checksums vouch for.
+    void reopen();
+    void commit();
+    StoreError::Outcome settleFailedCommit();
+    bool truncateLog();
+    bool pendingInForce() const;
+    void runTransaction(const std::function<void()>& writes);
+    void readLogAfresh();
+    // Fewer frames than `committed` in the log: writes lost.
+    void checkpoint(int committed);
+    void recoverFromDamage();
+    void live() const;
+    std::string logMark() const;
+    void noteLog();
+    template <typename Read>
+    auto readingOverDamage(Read read) const;
+    static int onCommit(void* store, sqlite3* db, const char* name, int frames);
+
+    std::string path_;
     sqlite3* db_ = nullptr;
     int depth_ = 0;  // transactions open, the outermost one included
     bool logStarted_ = false;
+    // Frames in the log as the connection's last commit or reading of the log left it; -1 while
+    // unknown.
+    int framesInLog_ = -1;
+    int logsLost_ = 0;
+    // The log's size and header as this connection last left them.
+    std::string logMark_;
+    // The outermost transaction's writes, last one per key (none: removed).
+    std::map<std::string, std::optional<std::string>> pending_;
 };
 
 }  // namespace fw

@@ -47,6 +47,11 @@ class FaultSwitchStore final : public fw::PropertyStore {
         check();
         inner_.transaction(writes);
     }
+    void forgetOldValues() override {
+        check();
+        inner_.forgetOldValues();
+    }
+    int logsLost() const override { return inner_.logsLost(); }
 
   private:
     void check() const {

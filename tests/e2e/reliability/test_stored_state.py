@@ -84,6 +84,7 @@ class StoredStateTest(OwnSandboxTest):
                 app.tap("buyRefresh")
                 self.expect_not_saved(app, sent)
             with self.subTest("buy"):
+                fill(folder)  # the failed commit emptied the log, which gave its room back
                 app.type("buyAmount", "0.01")
                 app.type("buyPrice", "100")
                 app.tap("buyNow")

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+namespace fw::testing {
+
+// SQLite's default file layer with faults to order on the write-ahead log ("-wal" files): the
+// next syncs or writes fail with a given code, as a failing disk makes them fail. Installed as
+// the default for as long as the object lives; one at a time.
+class FaultyVfs {
+  public:
+    FaultyVfs();
+    ~FaultyVfs();
+    FaultyVfs(const FaultyVfs&) = delete;
+    FaultyVfs& operator=(const FaultyVfs&) = delete;
+
+    // The `after`-th log sync from now fails with `code`, and with `andLater` every one after it.
+    void failLogSync(int after, int code, bool andLater = false);
+    // The same for writes to the log; a failing write writes nothing.
+    void failLogWrite(int after, int code, bool andLater = false);
+    void heal();
+};
+
+}  // namespace fw::testing
