@@ -242,6 +242,16 @@ class App:
         self.tap("savePasswordNow")
         self.settle()
 
+    def change_pin(self, old, new):
+        """Opens the PIN change from the logged-in window, types the old PIN and the new one twice
+        and taps its button; returns once settled."""
+        self.tap("editNow")
+        self.type("editPasswordPass", old)
+        self.type("editPasswordPass_", new)
+        self.type("editPasswordPass__", new)
+        self.tap("editPasswordNow")
+        self.settle()
+
     def log_in(self, pin):
         """Types the PIN on the login view and taps the login button; returns once settled."""
         self.type("loginPass", pin)

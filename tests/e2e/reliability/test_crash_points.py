@@ -113,12 +113,7 @@ class CrashPointsTest(OwnSandboxTest):
         app.set_up_profile(self.keys["full"], ALICE_PIN)
 
     def change_pin(self, app):
-        app.tap("editNow")
-        app.type("editPasswordPass", ALICE_PIN)
-        app.type("editPasswordPass_", ALICE_NEW_PIN)
-        app.type("editPasswordPass__", ALICE_NEW_PIN)
-        app.tap("editPasswordNow")
-        app.settle()
+        app.change_pin(ALICE_PIN, ALICE_NEW_PIN)
 
     def choose_bob(self, app):
         app.tap("changeNow")

@@ -130,12 +130,7 @@ class FailedWritesTest(OwnSandboxTest):
         }, messages
 
     def change_pin(self, app):
-        app.tap("editNow")
-        app.type("editPasswordPass", PIN)
-        app.type("editPasswordPass_", NEW_PIN)
-        app.type("editPasswordPass__", NEW_PIN)
-        app.tap("editPasswordNow")
-        app.settle()
+        app.change_pin(PIN, NEW_PIN)
         messages = drain_alerts(app)
         return {"new PIN": "PIN changed successfully." in messages}, messages
 

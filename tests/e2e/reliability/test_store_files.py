@@ -29,12 +29,7 @@ class StoreFilesTest(OwnSandboxTest):
             old_container, key = before["secret"], before["api"]
             self.assertTrue(files_holding(data, old_container), "the fixture shows nothing")
 
-            app.tap("editNow")
-            app.type("editPasswordPass", PIN)
-            app.type("editPasswordPass_", NEW_PIN)
-            app.type("editPasswordPass__", NEW_PIN)
-            app.tap("editPasswordNow")
-            app.settle()
+            app.change_pin(PIN, NEW_PIN)
             self.assertEqual("PIN changed successfully.", app.alert()["alert"]["message"])
             app.choose(0)
             self.assertEqual([], files_holding(data, old_container))
