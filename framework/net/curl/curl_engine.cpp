@@ -1,5 +1,7 @@
 #include "framework/net/curl/curl_engine.h"
 
+#include <poll.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -12,6 +14,15 @@ const char* const kNoTls = "TLS cannot be set up.";
 
 // How long a request's answer may keep the next request to its host waiting.
 constexpr qint64 kOrderGraceMs = 1000;
+
+// An answer streaming in is read on while its socket has more, up to this many rounds in a row,
+// rather than going round the event loop for every TLS record; other events still get a turn.
+constexpr int kReadsInARow = 64;
+
+bool readable(curl_socket_t socket) {
+    pollfd p{socket, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
 
 }  // namespace
 
@@ -121,6 +132,10 @@ void CurlEngine::arm(std::unique_ptr<QSocketNotifier>& notifier, curl_socket_t s
         QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
                          [this, socket, mask] {
                              drive(socket, mask);
+                             for (int round = 1; mask == CURL_CSELECT_IN && round < kReadsInARow &&
+                                                 watches_.contains(socket) && readable(socket);
+                                  ++round)
+                                 drive(socket, mask);
                              deliver();
                          });
     }
