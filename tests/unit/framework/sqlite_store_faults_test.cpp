@@ -183,5 +183,20 @@ TEST_F(StoreFaults, DamagedLogNeverMakesTheStoreUnreadable) {
     }
 }
 
+// Only damage from outside counts as lost writes: the store's own checkpoints, log restarts,
+// wipes and reopenings across many commits never do.
+TEST_F(StoreFaults, OrdinaryUseLosesNothing) {
+    for (int run = 0; run < 3; ++run) {
+        SqliteStore store(path);
+        store.prepareForWrites();
+        for (int n = 1; n <= 100; ++n) {
+            store.transaction([&] { store.set("nonce", std::to_string(run * 100 + n)); });
+            if (n % 40 == 0) store.forgetOldValues();
+        }
+        EXPECT_EQ(store.get("nonce"), std::to_string(run * 100 + 100));
+        EXPECT_EQ(store.logsLost(), 0) << "run " << run;
+    }
+}
+
 }  // namespace
 }  // namespace fw
