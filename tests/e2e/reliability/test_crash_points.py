@@ -88,14 +88,18 @@ def raise_nonce(folder, floor):
         db.close()
 
 
-@unittest.skipUnless(app_binary() and shutil.which("strace"), "needs the quenlio binary and strace")
-class CrashPointsTest(OwnSandboxTest):
+class TracedSandboxTest(OwnSandboxTest):
+    """A sandbox of its own for tests that run the app under strace, skipped where it cannot trace."""
+
     @classmethod
     def setUpClass(cls):
         if not strace_works():
             raise unittest.SkipTest("strace cannot trace here (ptrace refused)")
         super().setUpClass()
 
+
+@unittest.skipUnless(app_binary() and shutil.which("strace"), "needs the quenlio binary and strace")
+class CrashPointsTest(TracedSandboxTest):
     def setUp(self):
         self.work = tempfile.TemporaryDirectory(prefix="quenlio-crash-")
         self.addCleanup(self.work.cleanup)

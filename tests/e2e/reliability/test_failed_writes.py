@@ -18,8 +18,8 @@ import time
 import unittest
 
 from driver import App, DriverError, app_binary
-from own_sandbox import OwnSandboxTest, stored
-from test_crash_points import raise_nonce, strace_works
+from own_sandbox import stored
+from test_crash_points import TracedSandboxTest, raise_nonce
 
 PIN, NEW_PIN = "1111", "2345"
 CALLS = ("pwrite64", "fdatasync")
@@ -105,13 +105,7 @@ def refused(messages, what):
 
 
 @unittest.skipUnless(app_binary() and shutil.which("strace"), "needs the quenlio binary and strace")
-class FailedWritesTest(OwnSandboxTest):
-    @classmethod
-    def setUpClass(cls):
-        if not strace_works():
-            raise unittest.SkipTest("strace cannot trace here (ptrace refused)")
-        super().setUpClass()
-
+class FailedWritesTest(TracedSandboxTest):
     def setUp(self):
         self.work = tempfile.TemporaryDirectory(prefix="quenlio-failed-")
         self.addCleanup(self.work.cleanup)
