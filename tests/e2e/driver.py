@@ -242,6 +242,12 @@ class App:
         self.tap("savePasswordNow")
         self.settle()
 
+    def open_receive_tab(self):
+        """From the logged-in window to the transfer window's Receive tab; returns once settled."""
+        self.tap("withdrawLink")
+        self.tap("transferInLink")
+        self.settle()
+
     def change_pin(self, old, new):
         """Opens the PIN change from the logged-in window, types the old PIN and the new one twice
         and taps its button; returns once settled."""

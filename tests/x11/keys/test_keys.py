@@ -76,9 +76,7 @@ class KeysOnX11Test(X11Test):
 
     def test_a_labels_text_selected_with_the_mouse_and_ctrl_c_reaches_the_clipboard(self):
         app = self.logged_in_app()
-        app.tap("withdrawLink")
-        app.tap("transferInLink")
-        app.settle()
+        app.open_receive_tab()
         address = app.text("withdrawMyAddressBTC")
         self.assertTrue(address)
         # A double click on the address takes it whole, as on a web page.

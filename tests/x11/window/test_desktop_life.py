@@ -19,9 +19,7 @@ class DesktopLifeTest(X11Test):
 
     def test_the_idle_logout_ends_the_app_once_nothing_is_left_for_the_user(self):
         app = self.logged_in_app()
-        app.tap("withdrawLink")
-        app.tap("transferInLink")
-        app.settle()
+        app.open_receive_tab()
         app.tap("withdrawMyAddressBox")  # the large QR window over the logged-in one
         app.settle()
         self.assertEqual(["mainWindow", "qrWindow"], app.window_names())

@@ -55,9 +55,7 @@ class ReceiveLineTest(X11Test):
                     app.close()
 
     def check_line(self, app, scale):
-        app.tap("withdrawLink")
-        app.tap("transferInLink")
-        app.settle()
+        app.open_receive_tab()
         text, (x, y, width, height), cut = self.label_on_screen(app, scale)
         self.assertRegex(text, r"^or\n127\.0\.0\.1:\d+/\w+$")
         wanted = self.ink("--label", text, str(to_pixels(14, scale)), str(width), str(height))

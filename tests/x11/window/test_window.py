@@ -25,9 +25,7 @@ class WindowOnX11Test(X11Test):
     def receive_tab(self):
         """A logged-in app on the Receive tab once its QR code can be read from the screen."""
         app = self.logged_in_app()
-        app.tap("withdrawLink")
-        app.tap("transferInLink")
-        app.settle()
+        app.open_receive_tab()
         address = app.text("withdrawMyAddressBTC")
         self.assertTrue(address)
         screen = self.wait_for("receive", lambda s: len(s["codes"]) == 1)
@@ -42,9 +40,7 @@ class WindowOnX11Test(X11Test):
         self.assertLessEqual(100 + width, SCREEN[0])
         self.assertLessEqual(40 + height, SCREEN[1])
 
-        app.tap("withdrawLink")
-        app.tap("transferInLink")
-        app.settle()
+        app.open_receive_tab()
         self.wait_for("first-web-view", lambda s: len(s["codes"]) == 1)
         self.assertEqual((wid, 100, 40, width, height), self.only_window())
 
