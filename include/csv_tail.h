@@ -31,15 +31,19 @@ class CsvTail {
     // The line feeds that end records under one parity of the whole text's quote count.
     struct Ends {
         std::vector<std::uint64_t> last;  // ring of the latest maxRecords positions
+        std::size_t next = 0;             // the ring's oldest slot, written next
         std::uint64_t count = 0;
         std::uint64_t first = 0;
     };
-    void noteLineFeed(std::uint64_t at);
+    void scan(std::string_view piece);
+    void scanBlock(std::uint64_t quotes, std::uint64_t feeds, std::size_t at);
+    void noteLineFeeds(Ends& ends, std::uint64_t feeds, std::uint64_t blockAt);
     std::uint64_t needed(
         const Ends& ends) const;  // where the reader would stop; UINT64_MAX: nowhere
     void trim();
 
     std::size_t maxRecords_;
+    std::size_t keepWhole_;
     std::size_t trimAbove_;
     std::string kept_;
     std::uint64_t keptFrom_ = 0;  // position of kept_[0] in the whole text

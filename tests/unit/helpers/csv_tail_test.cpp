@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 
@@ -22,18 +23,18 @@ std::string tailOf(const std::string& text, std::size_t maxRecords, std::mt19937
 }
 
 // Random texts over the characters the reader treats apart, quotes included at any place, so
-// that quote parity flips mid-line, across lines and across pieces.
+// that quote parity flips mid-line, across lines, across pieces and across 64-byte blocks.
 TEST(CsvTail, ReaderSeesTheSameRecordsAsInTheWholeText) {
     std::mt19937 rng(1117);
     const std::string alphabet = "ab,,\"\n\n\n\r";
     for (int round = 0; round < 4000; ++round) {
-        const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 300)(rng);
+        const std::size_t length = std::uniform_int_distribution<std::size_t>(0, 700)(rng);
         std::string text;
         for (std::size_t i = 0; i < length; ++i)
             text +=
                 alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
         const std::size_t maxRecords = std::uniform_int_distribution<std::size_t>(0, 16)(rng);
-        const std::size_t most = round % 2 ? 1 : 64;
+        const std::size_t most = std::array<std::size_t, 3>{1, 64, 1000}[round % 3];
         const std::string kept = tailOf(text, maxRecords, rng, most);
         ASSERT_EQ(CSVBackWards(kept, maxRecords), CSVBackWards(text, maxRecords))
             << "text: " << text << "\nmaxRecords: " << maxRecords;
