@@ -337,15 +337,19 @@ auto SqliteStore::readingOverDamage(Read read) const {
 
 // The log's size and header, or nothing when there is no log: SQLite never cuts the log short
 // and rewrites its header only when it starts it again, both within calls of ours.
+//
+// The size comes from lseek, not fstat: a file whose times were read gets finer ones at its next
+// write, and on ext4 a sync then writes the inode as well as the data, which nearly doubles what
+// each commit's sync costs.
 std::string SqliteStore::logMark() const {
     const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
-    struct stat info {};
     std::string mark(32, '\0');
-    const ssize_t got = ::fstat(fd, &info) == 0 ? ::pread(fd, mark.data(), mark.size(), 0) : -1;
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    const ssize_t got = size >= 0 ? ::pread(fd, mark.data(), mark.size(), 0) : -1;
     ::close(fd);
     mark.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-    return std::to_string(info.st_size) + ":" + mark;
+    return std::to_string(size) + ":" + mark;
 }
 
 void SqliteStore::noteLog() {
@@ -441,8 +445,7 @@ bool SqliteStore::truncateLog() {
     const std::string log = path_ + "-wal";
     const int fd = ::open(log.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return errno == ENOENT;
-    struct stat info {};
-    const bool emptied = ::fstat(fd, &info) == 0 && info.st_size == 0 && ::fdatasync(fd) == 0;
+    const bool emptied = ::lseek(fd, 0, SEEK_END) == 0 && ::fdatasync(fd) == 0;  // see logMark
     ::close(fd);
     if (emptied) {
         framesInLog_ = 0;
@@ -526,15 +529,21 @@ std::optional<std::string> SqliteStore::get(const std::string& key) const {
 }
 
 // Outside transaction() each write is a transaction of its own, durable when it returns. An
-// update keeps the row, and so the key's place in the listing.
+// update keeps the row, and so the key's place in the listing. A plain UPDATE first: any INSERT,
+// even one that turns into an update, also rewrites the AUTOINCREMENT counter's page, which would
+// double what a commit writes and syncs.
 void SqliteStore::set(const std::string& key, const std::string& value) {
     transaction([&] {
-        Statement s(db_,
-                    "INSERT INTO properties (key, value) VALUES (?1, ?2) "
-                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value");
-        s.bindText(1, key);
-        s.bindBlob(2, value);
-        s.step();
+        Statement update(db_, "UPDATE properties SET value = ?2 WHERE key = ?1");
+        update.bindText(1, key);
+        update.bindBlob(2, value);
+        update.step();
+        if (sqlite3_changes(db_) == 0) {
+            Statement insert(db_, "INSERT INTO properties (key, value) VALUES (?1, ?2)");
+            insert.bindText(1, key);
+            insert.bindBlob(2, value);
+            insert.step();
+        }
         pending_[key] = value;
     });
 }

@@ -1,6 +1,7 @@
 // Every write the store reports done has been synced to the disk: a process kill cannot tell a
 // commit that reached the disk from one that sits in the page cache, so the syncs themselves are
-// counted, by a VFS that wraps SQLite's default one and counts its files' xSync calls.
+// counted, by a VFS that wraps SQLite's default one and counts its files' xSync calls (and the
+// pages they write: what a sync has to carry to the disk).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -19,9 +20,17 @@ sqlite3_vfs counting;
 std::map<const sqlite3_io_methods*, sqlite3_io_methods> wrapped;
 std::map<const sqlite3_io_methods*, const sqlite3_io_methods*> original;
 
+int pages = 0;
+
 int countingSync(sqlite3_file* file, int flags) {
     ++syncs;
     return original.at(file->pMethods)->xSync(file, flags);
+}
+
+// A log frame is written as its 24-byte header and then its page.
+int countingWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+    if (amount >= 512) ++pages;
+    return original.at(file->pMethods)->xWrite(file, data, amount, offset);
 }
 
 // The file is the real VFS's own; only its methods table is swapped for the counting copy.
@@ -32,6 +41,7 @@ int countingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int fl
     auto [at, added] = wrapped.try_emplace(methods, *methods);
     if (added) {
         at->second.xSync = countingSync;
+        at->second.xWrite = countingWrite;
         original[&at->second] = methods;
     }
     file->pMethods = &at->second;
@@ -60,6 +70,13 @@ class StoreSyncs : public ::testing::Test {
         return syncs - before;
     }
 
+    template <typename Write>
+    int pagesOf(Write write) {
+        const int before = pages;
+        write();
+        return pages - before;
+    }
+
     QTemporaryDir dir;
     std::string path = dir.filePath("store.db").toStdString();
 };
@@ -79,6 +96,24 @@ TEST_F(StoreSyncs, EveryWriteAndTransactionIsSyncedBeforeItReturns) {
                   1);
         EXPECT_GE(syncsOf([&] { store.remove("api"); }), 1);
     }
+}
+
+// What a nonce draw costs is mostly its sync, and the sync's cost grows with what it carries: a
+// changed value is its table page alone, not also the page of the key counter.
+TEST_F(StoreSyncs, AChangedValueIsOnePageInTheLog) {
+    SqliteStore store(path);
+    store.set("api", "key");
+    store.set("nonce", "1");
+    store.prepareForWrites();
+    EXPECT_EQ(pagesOf([&] { store.set("nonce", "2"); }), 1);
+    EXPECT_EQ(pagesOf([&] {
+                  store.transaction([&] {
+                      store.set("nonce", "3");
+                      store.set("api", "other key");
+                  });
+              }),
+              1);
+    EXPECT_EQ(store.keys(), (std::vector<std::string>{"api", "nonce"}));
 }
 
 }  // namespace
