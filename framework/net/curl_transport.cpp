@@ -54,7 +54,7 @@ struct CurlTransport::Impl {
     std::shared_future<Loaded> loading;
     bool taken = false;  // the loaded trust went to the engine, or was freed
     std::unique_ptr<HttpTransport> engine;
-    QObject context;  // of failures reported later
+    QObject context;  // on the app's thread: where the engine is made and failures reported
     int queuedFailures = 0;
 
     Impl(std::string file, std::int64_t max) : caFile(std::move(file)), maxAnswer(max) {}
@@ -67,10 +67,16 @@ struct CurlTransport::Impl {
         }
     }
 
+    // Loads the module on a worker thread; the engine is then made on this one, while the app
+    // waits for its user, so that the first request does not pay for it.
     void prepare() {
-        if (!loading.valid())
-            loading =
-                std::async(std::launch::async, [file = caFile] { return load(file); }).share();
+        if (loading.valid()) return;
+        loading = std::async(std::launch::async, [this, file = caFile] {
+                      Loaded loaded = load(file);
+                      QMetaObject::invokeMethod(
+                          &context, [this] { ready(); }, Qt::QueuedConnection);
+                      return loaded;
+                  }).share();
     }
 
     // The engine, made once the module is loaded (waiting for it if need be); null when the

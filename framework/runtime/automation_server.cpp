@@ -3,12 +3,15 @@
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
-#include <iostream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fw {
 
@@ -65,19 +68,29 @@ AutomationServer::AutomationServer(Platform& platform, ManualTimers& timers)
             QMetaObject::invokeMethod(core, std::move(f), Qt::QueuedConnection);
         },
         [] { QCoreApplication::exit(0); });
-    // The reader outlives nothing it touches: the process ends with _Exit once the loop returns.
-    CommandSequence* sequence = sequence_.get();
-    std::thread reader([core, sequence] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (line.empty()) continue;
-            QMetaObject::invokeMethod(
-                core, [sequence, line] { sequence->add(line); }, Qt::QueuedConnection);
-        }
-        QMetaObject::invokeMethod(
-            core, [sequence] { sequence->end(); }, Qt::QueuedConnection);
-    });
-    reader.detach();
+    // Read on this thread as they arrive, so that a command wakes one thread rather than a
+    // reader and then this one. One read after the notifier fires never blocks, on a pipe, a
+    // terminal or a file alike, so standard input is left as it was given.
+    input_ = std::make_unique<QSocketNotifier>(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(input_.get(), &QSocketNotifier::activated, input_.get(),
+                     [this] { readCommands(); });
+}
+
+void AutomationServer::readCommands() {
+    char bytes[16384];
+    const ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    if (got > 0) unread_.append(bytes, static_cast<std::size_t>(got));
+    for (std::size_t end; (end = unread_.find('\n')) != std::string::npos;) {
+        std::string line = unread_.substr(0, end);
+        unread_.erase(0, end + 1);
+        if (!line.empty()) sequence_->add(std::move(line));
+    }
+    if (got > 0) return;
+    // The end of input: a last line without its line feed counts too.
+    input_->setEnabled(false);
+    if (!unread_.empty()) sequence_->add(std::exchange(unread_, {}));
+    sequence_->end();
 }
 
 AutomationServer::~AutomationServer() = default;

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "framework/automation/command_sequence.h"
 #include "framework/automation/driver.h"
 
+class QSocketNotifier;
+
 namespace fw {
 
-// Serves the automation driver on stdin/stdout: lines are read on a thread of their own and handled
-// on the event thread strictly one after another, each answered before the next starts; end of
+// Serves the automation driver on stdin/stdout: lines are read and handled on the event thread
+// strictly one after another, each answered before the next starts; end of
 // input ends the app once every command read has been answered. Needs a QCoreApplication.
 class AutomationServer {
   public:
@@ -18,9 +21,13 @@ class AutomationServer {
 
   private:
     class IdleWaiter;
+    void readCommands();
+
     std::unique_ptr<IdleWaiter> idle_;
     std::unique_ptr<Driver> driver_;
     std::unique_ptr<CommandSequence> sequence_;
+    std::unique_ptr<QSocketNotifier> input_;
+    std::string unread_;  // read, but not yet a whole line
 };
 
 }  // namespace fw

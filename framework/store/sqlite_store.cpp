@@ -78,14 +78,26 @@ bool isDamage(sqlite3* db) {
     throw StoreError("The property store failed: " + reason, reason);
 }
 
+[[noreturn]] void cannotPrepare(sqlite3* db) {
+    throw StoreError(std::string("The property store cannot prepare a query: ") +
+                     sqlite3_errmsg(db));
+}
+
 class Statement {
   public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-            throw StoreError(std::string("The property store cannot prepare a query: ") +
-                             sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) cannotPrepare(db);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    // One the store keeps prepared: reset and cleared when done, not finalized.
+    Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
+    ~Statement() {
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -122,6 +134,7 @@ class Statement {
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
 
 std::string describe(const std::string& path, const std::string& reason) {
@@ -361,7 +374,24 @@ void SqliteStore::recoverFromDamage() {
     reopen();
 }
 
+// Preparing a statement costs more than running most of them, so the store's own are prepared
+// once per connection.
+sqlite3_stmt* SqliteStore::kept(const char* sql) const {
+    if (const auto found = statements_.find(sql); found != statements_.end()) return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        cannotPrepare(db_);
+    statements_.emplace(sql, stmt);
+    return stmt;
+}
+
+void SqliteStore::dropStatements() {
+    for (const auto& [sql, stmt] : statements_) sqlite3_finalize(stmt);
+    statements_.clear();
+}
+
 void SqliteStore::reopen() {
+    dropStatements();
     closeWithoutCheckpoint(std::exchange(db_, nullptr));
     framesInLog_ = -1;
     logStarted_ = false;
@@ -516,12 +546,13 @@ SqliteStore::~SqliteStore() {
         } catch (const StoreError&) {
         }
     }
+    dropStatements();
     if (db_) sqlite3_close(db_);
 }
 
 std::optional<std::string> SqliteStore::get(const std::string& key) const {
     return readingOverDamage([&]() -> std::optional<std::string> {
-        Statement s(db_, "SELECT value FROM properties WHERE key = ?1");
+        Statement s(db_, kept("SELECT value FROM properties WHERE key = ?1"));
         s.bindText(1, key);
         if (!s.step()) return std::nullopt;
         return s.column(0);
@@ -534,12 +565,12 @@ std::optional<std::string> SqliteStore::get(const std::string& key) const {
 // double what a commit writes and syncs.
 void SqliteStore::set(const std::string& key, const std::string& value) {
     transaction([&] {
-        Statement update(db_, "UPDATE properties SET value = ?2 WHERE key = ?1");
+        Statement update(db_, kept("UPDATE properties SET value = ?2 WHERE key = ?1"));
         update.bindText(1, key);
         update.bindBlob(2, value);
         update.step();
         if (sqlite3_changes(db_) == 0) {
-            Statement insert(db_, "INSERT INTO properties (key, value) VALUES (?1, ?2)");
+            Statement insert(db_, kept("INSERT INTO properties (key, value) VALUES (?1, ?2)"));
             insert.bindText(1, key);
             insert.bindBlob(2, value);
             insert.step();
@@ -550,7 +581,7 @@ void SqliteStore::set(const std::string& key, const std::string& value) {
 
 bool SqliteStore::has(const std::string& key) const {
     return readingOverDamage([&] {
-        Statement s(db_, "SELECT 1 FROM properties WHERE key = ?1");
+        Statement s(db_, kept("SELECT 1 FROM properties WHERE key = ?1"));
         s.bindText(1, key);
         return s.step();
     });
@@ -558,7 +589,7 @@ bool SqliteStore::has(const std::string& key) const {
 
 void SqliteStore::remove(const std::string& key) {
     transaction([&] {
-        Statement s(db_, "DELETE FROM properties WHERE key = ?1");
+        Statement s(db_, kept("DELETE FROM properties WHERE key = ?1"));
         s.bindText(1, key);
         s.step();
         pending_[key] = std::nullopt;
@@ -567,7 +598,7 @@ void SqliteStore::remove(const std::string& key) {
 
 std::vector<std::string> SqliteStore::keys() const {
     return readingOverDamage([&] {
-        Statement s(db_, "SELECT key FROM properties ORDER BY seq");
+        Statement s(db_, kept("SELECT key FROM properties ORDER BY seq"));
         std::vector<std::string> out;
         while (s.step()) out.push_back(s.column(0));
         return out;

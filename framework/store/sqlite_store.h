@@ -4,10 +4,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "framework/store/property_store.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fw {
 
@@ -51,6 +53,8 @@ class SqliteStore final : public PropertyStore {
     void recoverFromDamage();
     void live() const;
     std::string logMark() const;
+    sqlite3_stmt* kept(const char* sql) const;
+    void dropStatements();
     void noteLog();
     template <typename Read>
     auto readingOverDamage(Read read) const;
@@ -58,6 +62,7 @@ class SqliteStore final : public PropertyStore {
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    mutable std::unordered_map<const char*, sqlite3_stmt*> statements_;  // by their SQL text
     int depth_ = 0;  // transactions open, the outermost one included
     bool logStarted_ = false;
     // Frames in the log as the connection's last commit or reading of the log left it; -1 while

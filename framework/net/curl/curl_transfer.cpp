@@ -18,8 +18,9 @@ const char* const kNotHttps = "The address is not an https address.";
 const char* const kBadHeader = "The request has a header that cannot be sent.";
 const char* const kNoHandle = "The request cannot be set up.";
 
-// libcurl reads answers in pieces of this size (its default is 16 KiB).
-constexpr long kReadPiece = 64 * 1024;
+// libcurl reads a streamed answer, which may be long, in pieces of this size; others in its
+// default 16 KiB, which costs less to set up and to wipe for the short answers of most requests.
+constexpr long kStreamedReadPiece = 64 * 1024;
 
 void wipe(std::string& text) {
     OPENSSL_cleanse(text.data(), text.size());
@@ -123,7 +124,7 @@ std::optional<std::string> CurlTransfer::setUp(const HttpRequest& request, CURLS
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kReadPiece);
+    if (tail_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamedReadPiece);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     // Whatever compression libcurl can undo, as the request says; the bounds hold for what
     // it makes of the answer.
