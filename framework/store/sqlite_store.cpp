@@ -28,6 +28,14 @@ constexpr const char* kCreateSchema =
     "key TEXT NOT NULL UNIQUE, "
     "value BLOB NOT NULL)";
 
+// The statements the store keeps prepared (see SqliteStore::kept).
+constexpr const char* kGetValue = "SELECT value FROM properties WHERE key = ?1";
+constexpr const char* kUpdateValue = "UPDATE properties SET value = ?2 WHERE key = ?1";
+constexpr const char* kInsertValue = "INSERT INTO properties (key, value) VALUES (?1, ?2)";
+constexpr const char* kHasKey = "SELECT 1 FROM properties WHERE key = ?1";
+constexpr const char* kRemoveKey = "DELETE FROM properties WHERE key = ?1";
+constexpr const char* kListKeys = "SELECT key FROM properties ORDER BY seq";
+
 bool isMemory(const std::string& path) {
     return path == ":memory:";
 }
@@ -534,6 +542,12 @@ void SqliteStore::prepareForWrites() {
         exec(db_, "PRAGMA wal_checkpoint(PASSIVE)");
         const int version = pragmaInt(db_, "PRAGMA user_version");
         exec(db_, ("PRAGMA user_version=" + std::to_string(version)).c_str());
+        // Likewise the statements a write runs are prepared and the table is read into the
+        // page cache now, rather than by the first nonce.
+        for (const char* sql : {kGetValue, kUpdateValue, kInsertValue}) kept(sql);
+        Statement all(db_, kept(kListKeys));
+        while (all.step()) {
+        }
     } catch (const StoreError&) {
     }
     noteLog();
@@ -552,7 +566,7 @@ SqliteStore::~SqliteStore() {
 
 std::optional<std::string> SqliteStore::get(const std::string& key) const {
     return readingOverDamage([&]() -> std::optional<std::string> {
-        Statement s(db_, kept("SELECT value FROM properties WHERE key = ?1"));
+        Statement s(db_, kept(kGetValue));
         s.bindText(1, key);
         if (!s.step()) return std::nullopt;
         return s.column(0);
@@ -565,12 +579,12 @@ std::optional<std::string> SqliteStore::get(const std::string& key) const {
 // double what a commit writes and syncs.
 void SqliteStore::set(const std::string& key, const std::string& value) {
     transaction([&] {
-        Statement update(db_, kept("UPDATE properties SET value = ?2 WHERE key = ?1"));
+        Statement update(db_, kept(kUpdateValue));
         update.bindText(1, key);
         update.bindBlob(2, value);
         update.step();
         if (sqlite3_changes(db_) == 0) {
-            Statement insert(db_, kept("INSERT INTO properties (key, value) VALUES (?1, ?2)"));
+            Statement insert(db_, kept(kInsertValue));
             insert.bindText(1, key);
             insert.bindBlob(2, value);
             insert.step();
@@ -581,7 +595,7 @@ void SqliteStore::set(const std::string& key, const std::string& value) {
 
 bool SqliteStore::has(const std::string& key) const {
     return readingOverDamage([&] {
-        Statement s(db_, kept("SELECT 1 FROM properties WHERE key = ?1"));
+        Statement s(db_, kept(kHasKey));
         s.bindText(1, key);
         return s.step();
     });
@@ -589,7 +603,7 @@ bool SqliteStore::has(const std::string& key) const {
 
 void SqliteStore::remove(const std::string& key) {
     transaction([&] {
-        Statement s(db_, kept("DELETE FROM properties WHERE key = ?1"));
+        Statement s(db_, kept(kRemoveKey));
         s.bindText(1, key);
         s.step();
         pending_[key] = std::nullopt;
@@ -598,7 +612,7 @@ void SqliteStore::remove(const std::string& key) {
 
 std::vector<std::string> SqliteStore::keys() const {
     return readingOverDamage([&] {
-        Statement s(db_, kept("SELECT key FROM properties ORDER BY seq"));
+        Statement s(db_, kept(kListKeys));
         std::vector<std::string> out;
         while (s.step()) out.push_back(s.column(0));
         return out;
