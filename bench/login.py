@@ -9,7 +9,9 @@ Starts a sandbox of its own in this process and sets up a profile in the app onc
 then starts the app again on that data folder, waits for its login view and a second more (a
 person typing the PIN), and times typing the PIN, tapping Login and settling (the automation driver's `settle`: no request in flight) —
 interleaved with the minimal client (Python's http.client, one kept-alive TLS connection, the
-requests the app made, each signed again with a nonce of its own key)."""
+requests the app made, each signed again with a nonce of its own key). Also prints the round trip of
+one command through the driver's pipe to the app idle as long, which the app's time holds and the
+floor's does not, and the ratio without it."""
 
 import argparse
 import base64
@@ -97,7 +99,13 @@ def app_login(box, binary, data_dir):
             sys.exit(f"the login's commands failed: {answers}")
         if "mainWindow" not in app.window_names():
             sys.exit("the login failed")
-        return elapsed, box.control.requests(service="exchange")
+        requests = box.control.requests(service="exchange")
+        # What the driver's pipe alone costs, met the same way: one command to an app that has
+        # been idle as long, answered at once.
+        time.sleep(TYPING)
+        start = time.perf_counter()
+        app.send_ahead([{"cmd": "settle", "timeoutMs": 10000}])
+        return elapsed, time.perf_counter() - start, requests
 
 
 def main():
@@ -111,16 +119,20 @@ def main():
         with App(ready=box.info(), binary=args.app, data_dir=data) as app:
             app.set_up_profile(key, PIN)
         session = SandboxClient(box.info()).activate("full")
-        apps, floors, seen = [], [], []
+        apps, pipes, floors, seen = [], [], [], []
         for _ in range(args.rounds):
-            elapsed, seen = app_login(box, args.app, data)
+            elapsed, pipe, seen = app_login(box, args.app, data)
             apps.append(elapsed)
+            pipes.append(pipe)
             floors.append(minimal_client(box, resent(seen, session)))
     app_ms, floor_ms = statistics.median(apps) * 1000, statistics.median(floors) * 1000
+    pipe_ms = statistics.median(pipes) * 1000
     print(f"requests of the login: {', '.join(r['path'] for r in seen)}")
     print(f"app, PIN typed to settled (median):   {app_ms:.1f} ms")
     print(f"minimal client, one connection (floor): {floor_ms:.1f} ms")
     print(f"ratio app / floor: {app_ms / floor_ms:.2f}")
+    print(f"the driver's round trip to the idle app (median): {pipe_ms:.1f} ms; "
+          f"ratio without it: {(app_ms - pipe_ms) / floor_ms:.2f}")
 
 
 if __name__ == "__main__":
