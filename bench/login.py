@@ -11,7 +11,8 @@ person typing the PIN), and times typing the PIN, tapping Login and settling (th
 interleaved with the minimal client (Python's http.client, one kept-alive TLS connection, the
 requests the app made, each signed again with a nonce of its own key). Also prints the round trip of
 one command through the driver's pipe to the app idle as long, which the app's time holds and the
-floor's does not, and the ratio without it."""
+floor's does not, and the ratio without it. That command comes after a second of quiet, so the
+floor, too, meets a sandbox that has been idle for a second, as the app's login does."""
 
 import argparse
 import base64
