@@ -65,7 +65,7 @@ void CsvTail::append(std::string_view piece) {
     scan(piece);
     seen_ += piece.size();
     if (seen_ > keepWhole_) {
-        const std::uint64_t cut = std::min({needed(ends_[0]), needed(ends_[1]), seen_});
+        const std::uint64_t cut = firstNeeded();
         if (cut >= from) {
             // Nothing in front of this piece is read any more: the usual case in a long text,
             // where the last records lie in the newest piece, so most bytes are never copied.
@@ -124,8 +124,13 @@ std::uint64_t CsvTail::needed(const Ends& ends) const {
     return ends.last[ends.next];  // the maxRecords-th latest, to be overwritten next
 }
 
+// Where the reader would stop under either parity: nothing in front of it is read.
+std::uint64_t CsvTail::firstNeeded() const {
+    return std::min({needed(ends_[0]), needed(ends_[1]), seen_});
+}
+
 void CsvTail::trim() {
-    const std::uint64_t cut = std::min({needed(ends_[0]), needed(ends_[1]), seen_});
+    const std::uint64_t cut = firstNeeded();
     if (cut > keptFrom_) {
         kept_.erase(0, static_cast<std::size_t>(cut - keptFrom_));
         keptFrom_ = cut;

@@ -40,6 +40,7 @@ class CsvTail {
     void noteLineFeeds(Ends& ends, std::uint64_t feeds, std::uint64_t blockAt);
     std::uint64_t needed(
         const Ends& ends) const;  // where the reader would stop; UINT64_MAX: nowhere
+    std::uint64_t firstNeeded() const;
     void trim();
 
     std::size_t maxRecords_;
