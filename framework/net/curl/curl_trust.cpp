@@ -14,6 +14,8 @@
 #include <mutex>
 #include <string>
 
+#include "framework/net/curl/tls_warm_up.h"
+
 namespace fw {
 
 namespace {
@@ -40,26 +42,6 @@ char* duplicate(const char* text) {
     auto* copy = static_cast<char*>(std::malloc(size));
     if (copy) std::memcpy(copy, text, size);
     return copy;
-}
-
-// Has OpenSSL fetch what a handshake needs (key exchange, ciphers) by writing one client hello to
-// memory, so that the first connection does not pay for it on the event thread.
-void warmUpTls() {
-    SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-    SSL* ssl = ctx ? SSL_new(ctx) : nullptr;
-    BIO* in = BIO_new(BIO_s_mem());
-    BIO* out = BIO_new(BIO_s_mem());
-    if (ssl && in && out) {
-        SSL_set_bio(ssl, in, out);  // the SSL owns them now
-        in = out = nullptr;
-        SSL_set_connect_state(ssl);
-        SSL_do_handshake(ssl);  // stops wanting the server's answer
-    }
-    BIO_free(in);
-    BIO_free(out);
-    SSL_free(ssl);
-    SSL_CTX_free(ctx);
-    ERR_clear_error();
 }
 
 // The certificates of a CA bundle file, read at the first need and kept for the process.
