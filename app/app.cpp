@@ -191,11 +191,11 @@ void App::keepCounterAhead() noexcept {
     }
 }
 
-std::string App::nonce() {
+std::string App::nonce(fw::PendingSync* durable) {
     const int counted = logsLostCounted;
     try {
-        return takeNextNonce(platform.store,
-                             [this](std::uint64_t last) { return counterFloor(last); });
+        return takeNextNonce(
+            platform.store, [this](std::uint64_t last) { return counterFloor(last); }, durable);
     } catch (...) {
         logsLostCounted = counted;  // nothing was stored: the next draw must step ahead again
         throw;
@@ -219,10 +219,14 @@ fw::HttpClientPtr App::request(Request r) {
     auto client = platform.createHttpClient();
     client->setTimeout(HTTP_TIMEOUT);
     if (r.sign) {
-        const std::optional<std::string> drawn = drawNonce(*this);
-        if (!drawn) return nullptr;  // not durable, so never sent
+        // The count is synced while the connection opens; the request waits for it to be on
+        // disk before any byte goes out, and a count that cannot be put there is never sent.
+        fw::PendingSync durable;
+        const std::optional<std::string> drawn = drawNonce(*this, &durable);
+        if (!drawn) return nullptr;  // not stored, so never sent
         for (auto& [name, value] : r.fields)
             if (name == "nonce") value = *drawn;
+        client->holdUntil([durable]() mutable { return nonceOnDisk(durable); });
     }
     client->open(r.method, r.url);
     if (r.tail) client->keepTail(r.tail);

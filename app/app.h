@@ -107,7 +107,8 @@ class App final : public fw::AppBase {
     static std::string symbolOf(const std::string& code);
 
     // Signed requests.
-    std::string nonce();
+    // With `durable`, returns before the store has synced the count: see takeNextNonce.
+    std::string nonce(fw::PendingSync* durable = nullptr);
     // `last` as read from the store, or above any count it can have reached once the store has
     // lost writes since the counter last looked.
     std::uint64_t counterFloor(std::uint64_t last);
@@ -115,7 +116,8 @@ class App final : public fw::AppBase {
     void keepCounterAhead() noexcept;
     std::string signData(const std::string& body) const;
     void makeSigningKey();  // soSecret from secret
-    // Null when the request was not sent: its nonce could not be stored (the user was told).
+    // Null when the request was not sent: its nonce could not be stored (the user was told). A
+    // nonce stored but not synced to disk fails the request later, unsent (see Request).
     fw::HttpClientPtr request(Request r);
 
     // The screen units, in set-up order.

@@ -28,14 +28,19 @@ std::uint64_t lastCount(const std::optional<std::string>& stored) {
 // it reads, so no other draw can read the same last value in between. The counter only grows and
 // never passes the largest count.
 std::string takeNextNonce(fw::PropertyStore& store,
-                          const std::function<std::uint64_t(std::uint64_t)>& floor) {
+                          const std::function<std::uint64_t(std::uint64_t)>& floor,
+                          fw::PendingSync* durable) {
     std::string text;
-    store.transaction([&] {
+    const auto draw = [&] {
         std::uint64_t last = lastCount(store.get("nonce"));
         if (floor) last = floor(last);
         text = std::to_string(last == std::numeric_limits<std::uint64_t>::max() ? last : last + 1);
         store.set("nonce", text);
-    });
+    };
+    if (durable)
+        *durable = store.transactionSyncedLater(draw);
+    else
+        store.transaction(draw);
     return text;
 }
 

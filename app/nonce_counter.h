@@ -6,8 +6,9 @@
 #include <string>
 
 namespace fw {
+class PendingSync;
 class PropertyStore;
-}
+}  // namespace fw
 
 namespace quenlio {
 
@@ -24,8 +25,10 @@ std::uint64_t lastCount(const std::optional<std::string>& stored);
 // raised by `floor` when given (a store that lost writes), counted on and stored in one store
 // transaction, so that no two draws return the same value, even when two processes draw from one
 // store at once. Durable when it returns; a StoreError when it could not be stored, and then
-// nothing changed.
+// nothing changed. With `durable`, it returns before the store's sync, which that then waits
+// for: the value must not be used before.
 std::string takeNextNonce(fw::PropertyStore& store,
-                          const std::function<std::uint64_t(std::uint64_t)>& floor = {});
+                          const std::function<std::uint64_t(std::uint64_t)>& floor = {},
+                          fw::PendingSync* durable = nullptr);
 
 }  // namespace quenlio

@@ -77,15 +77,24 @@ bool deleteSecret(App& app, const std::function<void()>& writes, const std::stri
     return true;
 }
 
-std::optional<std::string> drawNonce(App& app) {
+std::optional<std::string> drawNonce(App& app, fw::PendingSync* durable) {
     try {
-        std::string drawn = app.nonce();
+        std::string drawn = app.nonce(durable);
         tellLostWrites(app);
         return drawn;
     } catch (const fw::StoreError& error) {
         tellFailure(app, failedSaveMessage("The request counter", "saved", error));
         tellLostWrites(app);
         return std::nullopt;
+    }
+}
+
+std::optional<std::string> nonceOnDisk(fw::PendingSync& durable) {
+    try {
+        durable.wait();
+        return std::nullopt;
+    } catch (const fw::StoreError& error) {
+        return failedSaveMessage("The request counter", "saved", error);
     }
 }
 

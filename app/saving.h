@@ -5,8 +5,9 @@
 #include <string>
 
 namespace fw {
+class PendingSync;
 class StoreError;
-}
+}  // namespace fw
 
 namespace quenlio {
 
@@ -44,6 +45,14 @@ std::string failedSaveMessage(const std::string& what, const std::string& done,
 // could not be saved: ...") when it could not be stored, and then the request it was drawn for
 // must not be sent. A store that lost writes to a damaged log is told of here and in the saves,
 // once.
-std::optional<std::string> drawNonce(App& app);
+//
+// With `durable`, the count is returned as soon as it is in force and the store syncs it while
+// the request's connection is opened; the request then goes out once `durable` has waited for
+// the sync (see nonceOnDisk).
+std::optional<std::string> drawNonce(App& app, fw::PendingSync* durable = nullptr);
+
+// For HttpClient::holdUntil: waits for a nonce drawn with `durable` to be on disk; when it could
+// not be put there, the alert's message, and the request it was drawn for must not be sent.
+std::optional<std::string> nonceOnDisk(fw::PendingSync& durable);
 
 }  // namespace quenlio

@@ -33,6 +33,10 @@ struct HttpRequest {
     bool plainHttpAllowed = false;
     // Set: the answer's body is what this keeps of it.
     std::shared_ptr<AnswerTail> tail;
+    // Set: runs on the event thread once the request's connection is ready (opened, TLS done)
+    // and before any byte of the request goes out. A text returned stops the request, which then
+    // fails with that text. May run again for the same request on another connection.
+    std::function<std::optional<std::string>()> beforeSending;
 };
 
 struct HttpResponse {
@@ -74,6 +78,10 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
 
     // The response text becomes what `tail` keeps of the answer as it arrives.
     void keepTail(std::shared_ptr<AnswerTail> tail) { request_.tail = std::move(tail); }
+    // See HttpRequest::beforeSending.
+    void holdUntil(std::function<std::optional<std::string>()> ready) {
+        request_.beforeSending = std::move(ready);
+    }
     void open(std::string method, std::string url);
     void setRequestHeader(std::string name, std::string value);
     void send();

@@ -6,6 +6,10 @@ namespace fw {
 
 void ScriptedTransport::send(const HttpRequest& request, std::function<void(HttpResponse)> onDone,
                              std::function<void(std::string)> onFailure) {
+    // Its connection is ready at once; a request held back fails without being sent.
+    if (request.beforeSending)
+        if (std::optional<std::string> refused = request.beforeSending())
+            return onFailure(std::move(*refused));
     exchanges_.push_back({request, std::move(onDone), std::move(onFailure), false});
 }
 

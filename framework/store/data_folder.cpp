@@ -87,6 +87,9 @@ class LockedStore final : public PropertyStore {
     void remove(const std::string& key) override { store_.remove(key); }
     std::vector<std::string> keys() const override { return store_.keys(); }
     void transaction(const std::function<void()>& writes) override { store_.transaction(writes); }
+    PendingSync transactionSyncedLater(const std::function<void()>& writes) override {
+        return store_.transactionSyncedLater(writes);
+    }
     void prepareForWrites() override { store_.prepareForWrites(); }
     void forgetOldValues() override { store_.forgetOldValues(); }
     int logsLost() const override { return store_.logsLost(); }

@@ -4,9 +4,25 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fw {
+
+// The sync of a commit that runs while the app goes on (PropertyStore::transactionSyncedLater).
+class PendingSync {
+  public:
+    PendingSync() = default;  // nothing to wait for: the writes are on disk
+    explicit PendingSync(std::function<void()> wait) : wait_(std::move(wait)) {}
+    // Returns once the writes are on disk; throws StoreError when they could not be put there
+    // (its outcome tells what the store holds now). Only the first call waits.
+    void wait() {
+        if (auto waiting = std::exchange(wait_, nullptr)) waiting();
+    }
+
+  private:
+    std::function<void()> wait_;
+};
 
 // Persistent string values by key. keys() lists each key once, in the order of its first
 // insertion (a key removed and set again counts as newly inserted).
@@ -23,6 +39,14 @@ class PropertyStore {
     // durable before this returns, or (when `writes` throws or the commit fails) none of them
     // does and the exception goes on. A transaction inside another one joins it.
     virtual void transaction(const std::function<void()>& writes) = 0;
+    // As transaction(), but returns as soon as the writes are in force, before they are on disk:
+    // the store syncs them meanwhile, and the returned object's wait() says when they are there.
+    // Anything that must not happen before they are durable waits for it first. The next write
+    // waits too, so writes reach the disk in order.
+    virtual PendingSync transactionSyncedLater(const std::function<void()>& writes) {
+        transaction(writes);
+        return {};
+    }
     // Called once the app is up and waiting for its user: a store may do here, off the path of
     // any request, what its first write would otherwise pay for.
     virtual void prepareForWrites() {}

@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "framework/store/log_syncer.h"
+
 namespace fw {
 
 namespace {
@@ -378,6 +380,7 @@ void SqliteStore::noteLog() {
 }
 
 void SqliteStore::recoverFromDamage() {
+    finishSync();
     ++logsLost_;
     reopen();
 }
@@ -409,6 +412,7 @@ void SqliteStore::reopen() {
 void SqliteStore::transaction(const std::function<void()>& writes) {
     live();
     if (depth_ > 0) return writes();
+    finishSync();
     // A log that something outside cut short or wrote over since the last write.
     if (!isMemory(path_) && logMark() != logMark_) recoverFromDamage();
     try {
@@ -425,6 +429,93 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
             // Left for the next write to meet and report.
         }
     }
+}
+
+struct SqliteStore::Syncing {
+    std::shared_ptr<LogSyncer::Sync> running;
+    int error = 0;  // the sync's errno; 0 once the writes are on disk
+    std::map<std::string, std::optional<std::string>> writes;
+    bool settled = false;
+    std::optional<StoreError> failure;  // when settled: the writes could not be put on disk
+};
+
+namespace {
+
+void setSynchronous(sqlite3* db, const char* pragma) {
+    if (db) sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// The commit appends its frames to the log without a sync (synchronous=NORMAL) and a worker
+// syncs the log, so that what the caller does next (open a connection, say) overlaps the sync.
+PendingSync SqliteStore::transactionSyncedLater(const std::function<void()>& writes) {
+    live();
+    if (isMemory(path_) || depth_ > 0) {
+        transaction(writes);
+        return {};
+    }
+    finishSync();
+    std::map<std::string, std::optional<std::string>> written;
+    setSynchronous(db_, "PRAGMA synchronous=NORMAL");
+    try {
+        transaction([&] {
+            writes();
+            written = pending_;
+        });
+    } catch (...) {
+        setSynchronous(db_, "PRAGMA synchronous=FULL");
+        throw;
+    }
+    setSynchronous(db_, "PRAGMA synchronous=FULL");
+    startSync(std::move(written));
+    // Settled here unless the store settled it first (a write after it, or the store closing).
+    return PendingSync([this, sync = syncing_] {
+        if (!sync->settled) settle(*sync);
+        if (sync->failure) throw *sync->failure;
+    });
+}
+
+// Any descriptor of the log syncs it; SQLite's own is out of reach.
+void SqliteStore::startSync(std::map<std::string, std::optional<std::string>> writes) {
+    auto sync = std::make_shared<Syncing>();
+    sync->writes = std::move(writes);
+    const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        sync->error = errno;
+    } else {
+        if (!syncer_) syncer_ = std::make_unique<LogSyncer>();
+        sync->running = syncer_->start(fd);
+    }
+    syncing_ = std::move(sync);
+}
+
+void SqliteStore::finishSync() {
+    if (const std::shared_ptr<Syncing> sync = syncing_) settle(*sync);
+}
+
+// A failed sync says nothing of what reached the file, while the commit is in force on this
+// connection. Copying the log into the store, synced, and emptying it puts the writes on disk
+// after all; when that fails too, the store is opened again as a restart would open it.
+void SqliteStore::settle(Syncing& sync) {
+    if (sync.running) sync.error = LogSyncer::finish(*std::exchange(sync.running, nullptr));
+    sync.settled = true;
+    if (syncing_.get() == &sync) syncing_.reset();
+    if (sync.error == 0 || truncateLog()) return;
+    const std::string reason = sync.error == ENOSPC ? "the disk is full"
+                                                    : std::string("the disk cannot be written (") +
+                                                          std::strerror(sync.error) + ")";
+    bool held = false;
+    try {
+        reopen();
+        pending_ = sync.writes;
+        held = pendingInForce();
+    } catch (const StoreError&) {
+    }
+    pending_.clear();
+    sync.failure =
+        StoreError("The property store failed: " + reason, reason,
+                   held ? StoreError::Outcome::ReopenedWith : StoreError::Outcome::ReopenedWithout);
 }
 
 void SqliteStore::runTransaction(const std::function<void()>& writes) {
@@ -522,6 +613,7 @@ void SqliteStore::checkpoint(int committed) {
 void SqliteStore::forgetOldValues() {
     live();
     if (isMemory(path_) || depth_ > 0) return;
+    finishSync();
     readLogAfresh();
     if (!truncateLog()) fail(db_);
     prepareForWrites();
@@ -535,7 +627,9 @@ void SqliteStore::forgetOldValues() {
 // log that does not grow. A failure is left for the next real write to meet and report.
 void SqliteStore::prepareForWrites() {
     if (logStarted_ || depth_ > 0) return;
+    finishSync();
     logStarted_ = true;
+    if (!isMemory(path_) && !syncer_) syncer_ = std::make_unique<LogSyncer>();
     try {
         // A log kept from the last run is taken as not yet copied into the store: copying it now
         // lets the write below start the log again from its beginning.
@@ -554,6 +648,7 @@ void SqliteStore::prepareForWrites() {
 }
 
 SqliteStore::~SqliteStore() {
+    finishSync();
     if (db_ && !isMemory(path_)) {
         try {
             readLogAfresh();  // so that the close copies only what the log vouches for

@@ -13,6 +13,8 @@ struct sqlite3_stmt;
 
 namespace fw {
 
+class LogSyncer;
+
 // The property store on one SQLite file in WAL mode: created owner-only (0600), every write or
 // transaction committed with a full sync before the call returns; the log is kept at its size
 // when the store closes. A store file or journal file
@@ -32,6 +34,7 @@ class SqliteStore final : public PropertyStore {
     void remove(const std::string& key) override;
     std::vector<std::string> keys() const override;
     void transaction(const std::function<void()>& writes) override;
+    PendingSync transactionSyncedLater(const std::function<void()>& writes) override;
     // Starts the write-ahead log again from its beginning; later commits sync once each.
     void prepareForWrites() override;
     void forgetOldValues() override;
@@ -51,6 +54,10 @@ class SqliteStore final : public PropertyStore {
     // Fewer frames than `committed` in the log: writes lost.
     void checkpoint(int committed);
     void recoverFromDamage();
+    struct Syncing;
+    void startSync(std::map<std::string, std::optional<std::string>> writes);
+    void finishSync();
+    void settle(Syncing& sync);
     void live() const;
     std::string logMark() const;
     sqlite3_stmt* kept(const char* sql) const;
@@ -73,6 +80,9 @@ class SqliteStore final : public PropertyStore {
     std::string logMark_;
     // The outermost transaction's writes, last one per key (none: removed).
     std::map<std::string, std::optional<std::string>> pending_;
+    // The last commit's sync while it runs on a worker thread (transactionSyncedLater).
+    std::shared_ptr<Syncing> syncing_;
+    std::unique_ptr<LogSyncer> syncer_;  // started while the app waits (prepareForWrites)
 };
 
 }  // namespace fw

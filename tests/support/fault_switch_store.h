@@ -15,6 +15,8 @@ namespace quenlio::testing {
 // - failWrite(n): the n-th set or remove from now (1 for the next one), inside a transaction or
 //   not, throws once; the writes before it and after it go through. A transaction it falls in
 //   must then leave nothing of itself behind.
+// - failNextSync(): the next transactionSyncedLater commits, but its sync fails: wait() throws
+//   StoreError with that reason, as a store opened again that does not hold the writes.
 class FaultSwitchStore final : public fw::PropertyStore {
   public:
     explicit FaultSwitchStore(fw::PropertyStore& inner) : inner_(inner) {}
@@ -25,6 +27,7 @@ class FaultSwitchStore final : public fw::PropertyStore {
         reason_.reset();
         nthReason_ = std::move(reason);
     }
+    void failNextSync(std::string reason = "the disk is full") { syncReason_ = std::move(reason); }
     void allowWrites() {
         reason_.reset();
         countdown_ = 0;
@@ -47,6 +50,14 @@ class FaultSwitchStore final : public fw::PropertyStore {
         check();
         inner_.transaction(writes);
     }
+    fw::PendingSync transactionSyncedLater(const std::function<void()>& writes) override {
+        if (!syncReason_) return PropertyStore::transactionSyncedLater(writes);
+        transaction(writes);
+        return fw::PendingSync([reason = *std::exchange(syncReason_, std::nullopt)] {
+            throw fw::StoreError("The property store failed: " + reason, reason,
+                                 fw::StoreError::Outcome::ReopenedWithout);
+        });
+    }
     void forgetOldValues() override {
         check();
         inner_.forgetOldValues();
@@ -67,6 +78,7 @@ class FaultSwitchStore final : public fw::PropertyStore {
     std::optional<std::string> reason_;
     int countdown_ = 0;
     std::string nthReason_;
+    std::optional<std::string> syncReason_;
 };
 
 }  // namespace quenlio::testing

@@ -21,6 +21,8 @@ const char* const kNoHandle = "The request cannot be set up.";
 // libcurl reads a streamed answer, which may be long, in pieces of this size; others in its
 // default 16 KiB, which costs less to set up and to wipe for the short answers of most requests.
 constexpr long kStreamedReadPiece = 64 * 1024;
+// libcurl's smallest upload buffer.
+constexpr long kSmallestUploadBuffer = 16 * 1024;
 
 void wipe(std::string& text) {
     OPENSSL_cleanse(text.data(), text.size());
@@ -125,6 +127,9 @@ std::optional<std::string> CurlTransfer::setUp(const HttpRequest& request, CURLS
     curl_easy_setopt(e, CURLOPT_SHARE, share);
     curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers_);
     if (tail_) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, kStreamedReadPiece);
+    // Over TLS libcurl copies the request into its upload buffer before sending it, 64 KiB
+    // unless set; ours are a few hundred bytes, so the smallest is less to allocate and wipe.
+    curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kSmallestUploadBuffer);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
     // Whatever compression libcurl can undo, as the request says; the bounds hold for what
     // it makes of the answer.
@@ -142,6 +147,11 @@ std::optional<std::string> CurlTransfer::setUp(const HttpRequest& request, CURLS
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, setUpTlsContext);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &peer_);
 
+    if (request.beforeSending) {
+        beforeSending_ = request.beforeSending;
+        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, beforeSending);
+        curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
+    }
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -201,7 +211,19 @@ std::size_t CurlTransfer::onBody(char* bytes, std::size_t size, std::size_t coun
     return t->tooLarge_ ? 0 : length;
 }
 
+// libcurl calls it with the connection ready, before it writes the request.
+int CurlTransfer::beforeSending(void* self, char*, char*, int, int) {
+    auto* t = static_cast<CurlTransfer*>(self);
+    try {
+        t->heldBack_ = t->beforeSending_();
+    } catch (...) {  // never through libcurl
+        t->heldBack_ = kNoHandle;
+    }
+    return t->heldBack_ ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+}
+
 void CurlTransfer::end(CURLcode code) {
+    if (heldBack_) return endWith(*heldBack_);
     if (tooLarge_) return endWith(kTooLarge);
     if (code != CURLE_OK) return endWith(failureText(code, easy_, peer_.host));
     long status = 0;

@@ -52,6 +52,8 @@ class CurlTransfer {
   private:
     static std::size_t onHeader(char* bytes, std::size_t size, std::size_t count, void* self);
     static std::size_t onBody(char* bytes, std::size_t size, std::size_t count, void* self);
+    static int beforeSending(void* self, char* remoteIp, char* localIp, int remotePort,
+                             int localPort);
     std::optional<std::string> parseAddress(const HttpRequest& request);
     void setHeaders(const HttpRequest& request);
 
@@ -62,6 +64,8 @@ class CurlTransfer {
     AnswerBounds bounds_{};
     std::string body_;  // what goes out; libcurl reads it from here
     std::shared_ptr<AnswerTail> tail_;
+    std::function<std::optional<std::string>()> beforeSending_;
+    std::optional<std::string> heldBack_;  // why beforeSending_ stopped the request
     std::string answer_;
     std::int64_t headBytes_ = 0;
     bool answerBegun_ = false;

@@ -16,10 +16,15 @@ namespace {
 
 constexpr int kDraws = 150;  // by each process
 
-std::vector<unsigned long long> draw(const std::string& path) {
+// `syncedLater`: each value is returned before its sync, as the app draws them, and the next
+// draw waits for it.
+std::vector<unsigned long long> draw(const std::string& path, bool syncedLater) {
     fw::SqliteStore store(path);
     std::vector<unsigned long long> drawn;
-    for (int i = 0; i < kDraws; ++i) drawn.push_back(std::stoull(takeNextNonce(store)));
+    fw::PendingSync durable;
+    for (int i = 0; i < kDraws; ++i)
+        drawn.push_back(std::stoull(takeNextNonce(store, {}, syncedLater ? &durable : nullptr)));
+    durable.wait();
     return drawn;
 }
 
@@ -36,7 +41,7 @@ TEST(NonceCounter, TwoProcessesDrawingFromOneStoreNeverGetTheSameValue) {
         ::close(ends[0]);
         std::ostringstream out;
         try {
-            for (const auto value : draw(path)) out << value << '\n';
+            for (const auto value : draw(path, true)) out << value << '\n';
         } catch (const std::exception& e) {
             out << "failed: " << e.what() << '\n';
         }
@@ -44,7 +49,7 @@ TEST(NonceCounter, TwoProcessesDrawingFromOneStoreNeverGetTheSameValue) {
         ::_exit(::write(ends[1], text.data(), text.size()) < 0 ? 1 : 0);
     }
     ::close(ends[1]);
-    const std::vector<unsigned long long> ours = draw(path);
+    const std::vector<unsigned long long> ours = draw(path, false);
     std::string theirs;
     char buffer[4096];
     for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;)

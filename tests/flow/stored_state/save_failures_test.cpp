@@ -123,6 +123,31 @@ TEST_F(SaveFailures, CounterFailingAfterACurrencyChoiceIsNotTakenForTheChoice) {
     EXPECT_EQ(view("flagUser").image(), "img/Flags/EUR.gif");
 }
 
+// A signed request's counter is synced while its connection opens. When the sync fails, the
+// request never goes out, and the alert is the one a failed write shows.
+TEST_F(SaveFailures, CounterWhoseSyncFailsHoldsItsRequestBack) {
+    const auto signedSince = [this](std::size_t from) {
+        std::size_t count = 0;
+        for (std::size_t i = from; i < requestCount(); ++i)
+            for (const auto& [name, value] : request(i).headers) count += name == "Rest-Key";
+        return count;
+    };
+    logInOnDisk();
+    std::size_t sent = requestCount();
+    disk.failNextSync();
+    refresh();
+    ASSERT_NE(alert(), nullptr);
+    EXPECT_EQ(alert()->message, "The request counter could not be saved: the disk is full.");
+    EXPECT_FALSE(ui.indicator().visible()) << ui.indicator().message();
+    EXPECT_EQ(signedSince(sent), 0u);
+
+    choose(0);
+    sent = requestCount();
+    refresh();
+    EXPECT_EQ(alert(), nullptr);
+    EXPECT_EQ(signedSince(sent), 1u);
+}
+
 // A login whose counter could not be stored sent nothing, so it leaves the button as it was.
 TEST_F(SaveFailures, LoginWorksAgainOnceItsCounterCanBeSaved) {
     seedSavedProfile("1234");

@@ -38,6 +38,7 @@ struct Call {
     Headers headers;
     int timeoutMs = 0;
     std::shared_ptr<AnswerTail> tail;
+    std::function<std::optional<std::string>()> beforeSending;
 };
 
 // Runs one request through an HttpClient, as the app does, and waits for its outcome.
@@ -52,6 +53,7 @@ Outcome fetch(CurlTransport& transport, const Call& call) {
     client->setTimeout(call.timeoutMs);
     client->open(call.method, call.url);
     if (call.tail) client->keepTail(call.tail);
+    if (call.beforeSending) client->holdUntil(call.beforeSending);
     for (const auto& [name, value] : call.headers) client->setRequestHeader(name, value);
     if (call.body)
         client->send(*call.body);
@@ -389,6 +391,48 @@ TEST_F(CurlTransportTest, AnAnswerThatDoesNotComeHoldsTheNextRequestForASecondAt
     EXPECT_GE(clock.elapsed(), 900);
     EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(transport.inFlight(), 1) << "the hanging request is still waiting";
+}
+
+// What a request is held back for (its nonce's sync) runs once its connection is up, new or kept,
+// and before any of it is sent; a refusal ends it with the refusal's text, and the server never
+// sees it.
+TEST_F(CurlTransportTest, AHeldBackRequestWaitsForItsConnectionAndGoesOutOnlyWhenLetGo) {
+    const std::string refusal = "The request counter could not be saved: the disk is full.";
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept connection" : "new connection");
+        if (kept) {
+            ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
+        }
+        for (const bool letGo : {false, true}) {
+            const int connectionsBefore = server.connections();
+            const std::size_t requestsBefore = server.requests().size();
+            int checks = 0;
+            std::size_t requestsAtCheck = 0;
+            const auto check = [&]() -> std::optional<std::string> {
+                ++checks;
+                requestsAtCheck = server.requests().size();
+                EXPECT_EQ(server.connections(), connectionsBefore + !kept)
+                    << "the connection is up when the check runs";
+                if (letGo) return std::nullopt;
+                return refusal;
+            };
+            const Outcome out = fetch(transport, {.method = "POST",
+                                                  .url = server.url("/kept"),
+                                                  .body = "nonce=1",
+                                                  .beforeSending = check});
+            EXPECT_EQ(checks, 1);
+            EXPECT_EQ(requestsAtCheck, requestsBefore);
+            EXPECT_EQ(out.loaded, letGo) << out.text;
+            EXPECT_EQ(server.requests().size(), requestsBefore + letGo);
+            if (!letGo) {
+                EXPECT_EQ(out.text, refusal);
+            }
+            // A refused request takes its connection with it.
+            if (kept && !letGo) {
+                ASSERT_TRUE(fetch(transport, {.url = server.url("/kept")}).loaded);
+            }
+        }
+    }
 }
 
 TEST_F(CurlTransportTest, AHeaderThatWouldBreakTheRequestIsNotSent) {
