@@ -219,8 +219,9 @@ fw::HttpClientPtr App::request(Request r) {
     auto client = platform.createHttpClient();
     client->setTimeout(HTTP_TIMEOUT);
     if (r.sign) {
-        // The count is synced while the connection opens; the request waits for it to be on
-        // disk before any byte goes out, and a count that cannot be put there is never sent.
+        // The count is synced while the connection's handshake waits for the server; no byte of
+        // the request goes out before it is on disk, and a count that cannot be put there is
+        // never sent.
         fw::PendingSync durable;
         const std::optional<std::string> drawn = drawNonce(*this, &durable);
         if (!drawn) return nullptr;  // not stored, so never sent

@@ -46,9 +46,9 @@ std::string failedSaveMessage(const std::string& what, const std::string& done,
 // must not be sent. A store that lost writes to a damaged log is told of here and in the saves,
 // once.
 //
-// With `durable`, the count is returned as soon as it is in force and the store syncs it while
-// the request's connection is opened; the request then goes out once `durable` has waited for
-// the sync (see nonceOnDisk).
+// With `durable`, the count is returned as soon as it is in force, before its sync, which
+// `durable` runs: the request runs it while its connection is made, and goes out only after it
+// (see nonceOnDisk).
 std::optional<std::string> drawNonce(App& app, fw::PendingSync* durable = nullptr);
 
 // For HttpClient::holdUntil: waits for a nonce drawn with `durable` to be on disk; when it could

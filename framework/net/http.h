@@ -33,9 +33,10 @@ struct HttpRequest {
     bool plainHttpAllowed = false;
     // Set: the answer's body is what this keeps of it.
     std::shared_ptr<AnswerTail> tail;
-    // Set: runs on the event thread once the request's connection is ready (opened, TLS done)
-    // and before any byte of the request goes out. A text returned stops the request, which then
-    // fails with that text. May run again for the same request on another connection.
+    // Set: runs once on the event thread, before any byte of the request goes out: on a new
+    // connection as soon as its TLS hello is out, while the server answers it; on a kept one just
+    // before the request is written. A text returned stops the request, which then fails with
+    // that text.
     std::function<std::optional<std::string>()> beforeSending;
 };
 

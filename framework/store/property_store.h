@@ -9,13 +9,13 @@
 
 namespace fw {
 
-// The sync of a commit that runs while the app goes on (PropertyStore::transactionSyncedLater).
+// The sync of a commit that was left for later (PropertyStore::transactionSyncedLater).
 class PendingSync {
   public:
     PendingSync() = default;  // nothing to wait for: the writes are on disk
     explicit PendingSync(std::function<void()> wait) : wait_(std::move(wait)) {}
     // Returns once the writes are on disk; throws StoreError when they could not be put there
-    // (its outcome tells what the store holds now). Only the first call waits.
+    // (its outcome tells what the store holds now). Only the first call does anything.
     void wait() {
         if (auto waiting = std::exchange(wait_, nullptr)) waiting();
     }
@@ -40,9 +40,9 @@ class PropertyStore {
     // does and the exception goes on. A transaction inside another one joins it.
     virtual void transaction(const std::function<void()>& writes) = 0;
     // As transaction(), but returns as soon as the writes are in force, before they are on disk:
-    // the store syncs them meanwhile, and the returned object's wait() says when they are there.
-    // Anything that must not happen before they are durable waits for it first. The next write
-    // waits too, so writes reach the disk in order.
+    // the returned object's wait() puts them there, so the caller can first set going what does
+    // not depend on them. Anything that must not happen before they are durable waits for it
+    // first. The next write syncs them first too, so writes reach the disk in order.
     virtual PendingSync transactionSyncedLater(const std::function<void()>& writes) {
         transaction(writes);
         return {};

@@ -11,8 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "framework/store/log_syncer.h"
-
 namespace fw {
 
 namespace {
@@ -432,11 +430,15 @@ void SqliteStore::transaction(const std::function<void()>& writes) {
 }
 
 struct SqliteStore::Syncing {
-    std::shared_ptr<LogSyncer::Sync> running;
-    int error = 0;  // the sync's errno; 0 once the writes are on disk
+    int log = -1;   // a descriptor of the log, until its sync has run
+    int error = 0;  // why the log could not be opened or synced; 0 once the writes are on disk
     std::map<std::string, std::optional<std::string>> writes;
     bool settled = false;
     std::optional<StoreError> failure;  // when settled: the writes could not be put on disk
+
+    ~Syncing() {
+        if (log >= 0) ::close(log);
+    }
 };
 
 namespace {
@@ -447,8 +449,9 @@ void setSynchronous(sqlite3* db, const char* pragma) {
 
 }  // namespace
 
-// The commit appends its frames to the log without a sync (synchronous=NORMAL) and a worker
-// syncs the log, so that what the caller does next (open a connection, say) overlaps the sync.
+// The commit appends its frames to the log without a sync (synchronous=NORMAL); the sync runs
+// when the caller waits for it, or at the next write, so that the caller can first set going what
+// does not depend on it (a connection's handshake, say) and sync while that waits.
 PendingSync SqliteStore::transactionSyncedLater(const std::function<void()>& writes) {
     live();
     if (isMemory(path_) || depth_ > 0) {
@@ -480,13 +483,8 @@ PendingSync SqliteStore::transactionSyncedLater(const std::function<void()>& wri
 void SqliteStore::startSync(std::map<std::string, std::optional<std::string>> writes) {
     auto sync = std::make_shared<Syncing>();
     sync->writes = std::move(writes);
-    const int fd = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        sync->error = errno;
-    } else {
-        if (!syncer_) syncer_ = std::make_unique<LogSyncer>();
-        sync->running = syncer_->start(fd);
-    }
+    sync->log = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (sync->log < 0) sync->error = errno;
     syncing_ = std::move(sync);
 }
 
@@ -498,7 +496,10 @@ void SqliteStore::finishSync() {
 // connection. Copying the log into the store, synced, and emptying it puts the writes on disk
 // after all; when that fails too, the store is opened again as a restart would open it.
 void SqliteStore::settle(Syncing& sync) {
-    if (sync.running) sync.error = LogSyncer::finish(*std::exchange(sync.running, nullptr));
+    if (sync.log >= 0) {
+        if (::fdatasync(sync.log) != 0) sync.error = errno;
+        ::close(std::exchange(sync.log, -1));
+    }
     sync.settled = true;
     if (syncing_.get() == &sync) syncing_.reset();
     if (sync.error == 0 || truncateLog()) return;
@@ -629,7 +630,6 @@ void SqliteStore::prepareForWrites() {
     if (logStarted_ || depth_ > 0) return;
     finishSync();
     logStarted_ = true;
-    if (!isMemory(path_) && !syncer_) syncer_ = std::make_unique<LogSyncer>();
     try {
         // A log kept from the last run is taken as not yet copied into the store: copying it now
         // lets the write below start the log again from its beginning.

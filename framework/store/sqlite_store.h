@@ -13,8 +13,6 @@ struct sqlite3_stmt;
 
 namespace fw {
 
-class LogSyncer;
-
 // The property store on one SQLite file in WAL mode: created owner-only (0600), every write or
 // transaction committed with a full sync before the call returns; the log is kept at its size
 // when the store closes. A store file or journal file
@@ -80,9 +78,8 @@ class SqliteStore final : public PropertyStore {
     std::string logMark_;
     // The outermost transaction's writes, last one per key (none: removed).
     std::map<std::string, std::optional<std::string>> pending_;
-    // The last commit's sync while it runs on a worker thread (transactionSyncedLater).
+    // The last commit's sync until it has run (transactionSyncedLater).
     std::shared_ptr<Syncing> syncing_;
-    std::unique_ptr<LogSyncer> syncer_;  // started while the app waits (prepareForWrites)
 };
 
 }  // namespace fw

@@ -156,6 +156,10 @@ void CurlEngine::drive(curl_socket_t socket, int mask) {
         transfer->end(code);
         end(transfer);
     }
+    // A new connection that has sent its TLS hello waits for the server: what a request is held
+    // back for (its nonce's sync) runs now, while the server answers, not after the handshake.
+    for (const auto& [transfer, owned] : open_)
+        if (transfer->inMulti && transfer->handshakeBegun()) transfer->runBeforeSending();
 }
 
 void CurlEngine::end(CurlTransfer* transfer) {

@@ -211,14 +211,19 @@ std::size_t CurlTransfer::onBody(char* bytes, std::size_t size, std::size_t coun
     return t->tooLarge_ ? 0 : length;
 }
 
+void CurlTransfer::runBeforeSending() {
+    if (!beforeSending_ || std::exchange(beforeSendingRan_, true)) return;
+    try {
+        heldBack_ = beforeSending_();
+    } catch (...) {  // never through libcurl
+        heldBack_ = kNoHandle;
+    }
+}
+
 // libcurl calls it with the connection ready, before it writes the request.
 int CurlTransfer::beforeSending(void* self, char*, char*, int, int) {
     auto* t = static_cast<CurlTransfer*>(self);
-    try {
-        t->heldBack_ = t->beforeSending_();
-    } catch (...) {  // never through libcurl
-        t->heldBack_ = kNoHandle;
-    }
+    t->runBeforeSending();
     return t->heldBack_ ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
 }
 

@@ -45,6 +45,10 @@ class CurlTransfer {
     const std::string& key() const { return key_; }
     // The final answer's head has arrived.
     bool answerBegun() const { return answerBegun_; }
+    // A new connection for it has begun its TLS handshake (its hello goes out with the set-up).
+    bool handshakeBegun() const { return peer_.handshakeBegun; }
+    // Runs what the request is held back for (HttpRequest::beforeSending), once.
+    void runBeforeSending();
 
     bool inMulti = false;
     std::unique_ptr<QTimer> clock;  // the request's time-out, from its start
@@ -65,6 +69,7 @@ class CurlTransfer {
     std::string body_;  // what goes out; libcurl reads it from here
     std::shared_ptr<AnswerTail> tail_;
     std::function<std::optional<std::string>()> beforeSending_;
+    bool beforeSendingRan_ = false;
     std::optional<std::string> heldBack_;  // why beforeSending_ stopped the request
     std::string answer_;
     std::int64_t headBytes_ = 0;

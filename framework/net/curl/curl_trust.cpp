@@ -141,7 +141,8 @@ CurlTrust::~CurlTrust() {
 
 CURLcode setUpTlsContext(CURL*, void* sslContext, void* peerData) {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
-    const auto* peer = static_cast<const TlsPeer*>(peerData);
+    auto* peer = static_cast<TlsPeer*>(peerData);
+    peer->handshakeBegun = true;
     SSL_CTX_set1_cert_store(ctx, peer->store);
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_options(ctx, SSL_OP_CLEANSE_PLAINTEXT | SSL_OP_NO_RENEGOTIATION);

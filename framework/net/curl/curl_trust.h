@@ -30,7 +30,8 @@ struct CurlTrust {
 // The peer one request's connection must prove to be.
 struct TlsPeer {
     X509_STORE* store = nullptr;
-    std::string host;  // a name, or a numeric address without brackets
+    std::string host;             // a name, or a numeric address without brackets
+    bool handshakeBegun = false;  // a new connection's TLS set-up has run for the request
 };
 
 // CURLOPT_SSL_CTX_FUNCTION, with a TlsPeer as its data: each new connection's TLS set-up trusts
