@@ -16,8 +16,9 @@ namespace quenlio {
 //   busy message shown -> new client with HTTP_TIMEOUT -> nonce drawn (signed) -> open ->
 //   body in field order, values percent-encoded -> Rest-Key / Rest-Sign (signed) -> send.
 // A signed request's bytes go out only once its nonce is on disk: the store syncs it while the
-// connection's handshake waits for the server, and a nonce that cannot be put there fails the request (onFailure) with the
-// alert's text "The request counter could not be saved: ...", unsent.
+// connection's handshake waits for the server, and a nonce that cannot be put there fails the
+// request (onFailure) with the alert's text "The request counter could not be saved: ...",
+// unsent.
 // Completion: only status 200 with the ready state done is an answer; a JSON answer with a
 // non-null `error` is an error answer; anything else, or a body that is not a JSON object (no
 // exchange answer is anything else), is "other". Whatever stops a handler, the busy message that
