@@ -40,6 +40,13 @@ bool isMemory(const std::string& path) {
     return path == ":memory:";
 }
 
+// A failed write or sync's errno, in words a user can act on.
+std::string reasonOfWriteError(int e) {
+    if (e == ENOSPC) return "the disk is full";
+    if (e != 0) return std::string("the disk cannot be written (") + std::strerror(e) + ")";
+    return "the disk cannot be written";
+}
+
 // The cause of the last failure on `db`, in words a user can act on.
 std::string reasonOf(sqlite3* db) {
     switch (sqlite3_extended_errcode(db) & 0xff) {
@@ -56,12 +63,8 @@ std::string reasonOf(sqlite3* db) {
         case SQLITE_CORRUPT:
         case SQLITE_NOTADB:
             return "the store file is damaged";
-        case SQLITE_IOERR: {
-            const int e = sqlite3_system_errno(db);
-            if (e == ENOSPC) return "the disk is full";
-            if (e != 0) return std::string("the disk cannot be written (") + std::strerror(e) + ")";
-            return "the disk cannot be written";
-        }
+        case SQLITE_IOERR:
+            return reasonOfWriteError(sqlite3_system_errno(db));
         default:
             return sqlite3_errmsg(db);
     }
@@ -503,9 +506,7 @@ void SqliteStore::settle(Syncing& sync) {
     sync.settled = true;
     if (syncing_.get() == &sync) syncing_.reset();
     if (sync.error == 0 || truncateLog()) return;
-    const std::string reason = sync.error == ENOSPC ? "the disk is full"
-                                                    : std::string("the disk cannot be written (") +
-                                                          std::strerror(sync.error) + ")";
+    const std::string reason = reasonOfWriteError(sync.error);
     bool held = false;
     try {
         reopen();

@@ -14,7 +14,8 @@ struct sqlite3_stmt;
 namespace fw {
 
 // The property store on one SQLite file in WAL mode: created owner-only (0600), every write or
-// transaction committed with a full sync before the call returns; the log is kept at its size
+// transaction committed with a full sync before the call returns (transactionSyncedLater leaves
+// its one sync for later); the log is kept at its size
 // when the store closes. A store file or journal file
 // that is a symbolic link is refused; one that others can read is made owner-only. A file that
 // cannot be opened or is not a store raises StoreError and is never wiped. The path ":memory:"
