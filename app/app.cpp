@@ -179,10 +179,15 @@ std::uint64_t App::storedCounter() {
     return counterFloor(lastCount(platform.store.get("nonce")));
 }
 
-// A log damaged since the last write takes the counter's latest values with it. The store finds
-// that at the next read at the latest; the counter then steps ahead before the store closes, or
-// the next run would draw counts the exchange has seen.
+// A log damaged since the last write takes the counter's latest values with it. The store reads
+// its files afresh here, as the next start will, so that a loss is found before the quit's last
+// write: the counter then steps ahead before the store closes, or the next run would draw counts
+// the exchange has seen.
 void App::keepCounterAhead() noexcept {
+    try {
+        platform.store.readFilesAfresh();
+    } catch (const fw::StoreError&) {
+    }
     try {
         const int counted = logsLostCounted;
         const std::uint64_t last = storedCounter();

@@ -65,6 +65,7 @@ class FolderLock {
         }
     }
     ~FolderLock() { ::close(fd_); }
+    int fd() const { return fd_; }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
@@ -73,11 +74,12 @@ class FolderLock {
 };
 
 // The store of a locked folder; the lock is taken before anything in the folder is made or opened,
-// and let go after the store is closed.
+// and let go after the store is closed. The store holds the very folder locked, by a descriptor
+// of the lock's: its files are made and opened again only in there, wherever the folder goes.
 class LockedStore final : public PropertyStore {
   public:
     explicit LockedStore(const std::string& folder)
-        : lock_(folder), store_((std::filesystem::path(folder) / kStoreFile).string()) {}
+        : lock_(folder), store_(lock_.fd(), folder, kStoreFile) {}
 
     std::optional<std::string> get(const std::string& key) const override {
         return store_.get(key);
@@ -93,6 +95,8 @@ class LockedStore final : public PropertyStore {
     void prepareForWrites() override { store_.prepareForWrites(); }
     void forgetOldValues() override { store_.forgetOldValues(); }
     int logsLost() const override { return store_.logsLost(); }
+    void readFilesAfresh() override { store_.readFilesAfresh(); }
+    std::vector<std::string> takeNotices() override { return store_.takeNotices(); }
 
   private:
     FolderLock lock_;

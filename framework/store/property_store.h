@@ -57,6 +57,13 @@ class PropertyStore {
     // to the last state it could read whole: the writes after that state are lost, so a counter
     // read from the store may be behind the counts already used.
     virtual int logsLost() const { return 0; }
+    // Reads the store's files afresh, as the next start will read them, so that damage from
+    // outside is counted in logsLost() now, before the last writes of the run, rather than met
+    // only as the store closes. Throws StoreError when the files cannot be read.
+    virtual void readFilesAfresh() {}
+    // What the store met and mended that the user should know (its files removed from outside
+    // and written back from what it held, its folder moved), each as a sentence, returned once.
+    virtual std::vector<std::string> takeNotices() { return {}; }
 };
 
 // A store that cannot be opened, read or written; the file is left as it is. what() reads as a

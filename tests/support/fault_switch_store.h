@@ -63,6 +63,8 @@ class FaultSwitchStore final : public fw::PropertyStore {
         inner_.forgetOldValues();
     }
     int logsLost() const override { return inner_.logsLost(); }
+    void readFilesAfresh() override { inner_.readFilesAfresh(); }
+    std::vector<std::string> takeNotices() override { return inner_.takeNotices(); }
 
   private:
     void check() const {
