@@ -10,8 +10,8 @@
 #include <iterator>
 #include <random>
 
-#include "faulty_vfs.h"
 #include "framework/store/sqlite_store.h"
+#include "tests/support/faulty_vfs.h"
 
 namespace fw {
 namespace {
@@ -95,6 +95,63 @@ TEST_F(StoreFaults, FailedCommitIsWhatTheStoreSaysItIs) {
         EXPECT_EQ(afterRestart("nonce"), "7");
         EXPECT_EQ(afterRestart("secret"), held);
     }
+}
+
+// A deferred sync that fails, and whose recovery (emptying the log into the store) fails too:
+// the store is opened again as a restart opens it, and the waiting caller learns what it holds.
+// The sync is the connection's own, through the file layer, so the failing layer reaches it.
+TEST_F(StoreFaults, DeferredSyncThatCannotBeSettledFailsItsWait) {
+    for (const int error : {EIO, ENOSPC}) {
+        SCOPED_TRACE(error);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        testing::FaultyVfs vfs;
+        SqliteStore store(path);
+        store.set("nonce", "1");
+        PendingSync durable = store.transactionSyncedLater([&] { store.set("nonce", "2"); });
+        vfs.failLogSync(1, SQLITE_IOERR_FSYNC, true, error);
+        try {
+            durable.wait();
+            ADD_FAILURE() << "the failed sync was not told to its caller";
+        } catch (const StoreError& e) {
+            EXPECT_EQ(e.outcome(), Outcome::ReopenedWith);
+            EXPECT_EQ(e.reason(), error == ENOSPC
+                                      ? "the disk is full"
+                                      : "the disk cannot be written (Input/output error)");
+        }
+        vfs.heal();
+        EXPECT_EQ(store.get("nonce"), "2");
+        EXPECT_EQ(afterRestart("nonce"), "2");
+    }
+}
+
+// One flipped byte in a frame in the middle of the log keeps the log's size and header: found
+// only by reading the log afresh, which the app has the store do before its last write at quit,
+// so that the loss is counted while there is still time to step the counter ahead.
+TEST_F(StoreFaults, DamageInTheMiddleOfTheLogIsCountedWhenTheFilesAreReadAfresh) {
+    {
+        SqliteStore first(path);
+        first.set("api", "key");
+        first.set("nonce", "0");
+    }  // checkpointed at the close
+    SqliteStore store(path);
+    for (int n = 1; n <= 5; ++n) store.set("nonce", std::to_string(n));
+    // Frames of 24 bytes of header and a 4096-byte page after the log's 32-byte header; each
+    // commit changed one page, so the last five frames are the five commits.
+    {
+        constexpr long kFrame = 24 + 4096;
+        const long frames = (static_cast<long>(fs::file_size(path + "-wal")) - 32) / kFrame;
+        std::fstream log(path + "-wal", std::ios::in | std::ios::out | std::ios::binary);
+        log.seekp(32 + (frames - 3) * kFrame + 24 + 4000);  // the third commit's page
+        log.put('\x5a');
+    }
+    EXPECT_EQ(store.get("nonce"), "5") << "read from the connection's own pages";
+    EXPECT_EQ(store.logsLost(), 0);
+    store.readFilesAfresh();
+    EXPECT_EQ(store.logsLost(), 1);
+    EXPECT_EQ(store.get("nonce"), "2");
+    store.set("nonce", "1000");
+    EXPECT_EQ(afterRestart("nonce"), "1000");
 }
 
 // Two failing transactions in a row leave the store writable.

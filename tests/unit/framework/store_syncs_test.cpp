@@ -98,6 +98,27 @@ TEST_F(StoreSyncs, EveryWriteAndTransactionIsSyncedBeforeItReturns) {
     }
 }
 
+// A draw whose sync is left for later commits without one (synchronous=NORMAL) and syncs when
+// waited for; every write after it is synced before it returns again.
+TEST_F(StoreSyncs, WritesAfterADeferredSyncAreSyncedBeforeTheyReturn) {
+    SqliteStore store(path);
+    store.prepareForWrites();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        PendingSync durable;
+        EXPECT_EQ(syncsOf([&] {
+                      durable = store.transactionSyncedLater([&] { store.set("nonce", "d"); });
+                  }),
+                  0);
+        EXPECT_EQ(syncsOf([&] { durable.wait(); }), 1);
+        EXPECT_GE(syncsOf([&] { store.set("nonce", std::to_string(i)); }), 1);
+        EXPECT_GE(syncsOf([&] {
+                      store.transaction([&] { store.set("api", "key " + std::to_string(i)); });
+                  }),
+                  1);
+    }
+}
+
 // What a nonce draw costs is mostly its sync, and the sync's cost grows with what it carries: a
 // changed value is its table page alone, not also the page of the key counter.
 TEST_F(StoreSyncs, AChangedValueIsOnePageInTheLog) {

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include <cstring>
+#include <cerrno>
 
 namespace fw::testing {
 
@@ -12,6 +12,7 @@ struct Fault {
     int countdown = 0;  // 0: off
     int code = SQLITE_OK;
     bool andLater = false;
+    int error = 0;
 
     // The code the call in hand fails with, or SQLITE_OK.
     int next() {
@@ -26,6 +27,10 @@ struct Fault {
 };
 
 Fault syncFault, writeFault;
+struct {
+    int code = SQLITE_OK;  // SQLITE_OK: off
+    int error = 0;
+} emptiedSyncFault;
 sqlite3_vfs* real = nullptr;
 sqlite3_vfs faulty{};
 
@@ -33,7 +38,15 @@ struct File {
     sqlite3_file base;
     sqlite3_file* inner;
     bool log;
+    int lastError;  // of the last fault on this file
 };
+
+// A fault as the failing call leaves it: its errno set, and kept as the file's last one.
+int failed(sqlite3_file* f, int code, int error) {
+    reinterpret_cast<File*>(f)->lastError = error;
+    errno = error;
+    return code;
+}
 
 sqlite3_file* in(sqlite3_file* f) {
     return reinterpret_cast<File*>(f)->inner;
@@ -50,15 +63,22 @@ int xRead(sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
 }
 int xWrite(sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
     if (isLog(f))
-        if (const int code = writeFault.next(); code != SQLITE_OK) return code;
+        if (const int code = writeFault.next(); code != SQLITE_OK)
+            return failed(f, code, writeFault.error);
     return in(f)->pMethods->xWrite(in(f), b, n, o);
 }
 int xTruncate(sqlite3_file* f, sqlite3_int64 size) {
     return in(f)->pMethods->xTruncate(in(f), size);
 }
+int xFileSize(sqlite3_file* f, sqlite3_int64* size);
+
 int xSync(sqlite3_file* f, int flags) {
-    if (isLog(f))
-        if (const int code = syncFault.next(); code != SQLITE_OK) return code;
+    if (!isLog(f)) return in(f)->pMethods->xSync(in(f), flags);
+    sqlite3_int64 size = -1;
+    if (emptiedSyncFault.code != SQLITE_OK && xFileSize(f, &size) == SQLITE_OK && size == 0)
+        return failed(f, emptiedSyncFault.code, emptiedSyncFault.error);
+    if (const int code = syncFault.next(); code != SQLITE_OK)
+        return failed(f, code, syncFault.error);
     return in(f)->pMethods->xSync(in(f), flags);
 }
 int xFileSize(sqlite3_file* f, sqlite3_int64* size) {
@@ -74,6 +94,10 @@ int xCheckReservedLock(sqlite3_file* f, int* out) {
     return in(f)->pMethods->xCheckReservedLock(in(f), out);
 }
 int xFileControl(sqlite3_file* f, int op, void* arg) {
+    if (op == SQLITE_FCNTL_LAST_ERRNO && reinterpret_cast<File*>(f)->lastError != 0) {
+        *static_cast<int*>(arg) = reinterpret_cast<File*>(f)->lastError;
+        return SQLITE_OK;
+    }
     return in(f)->pMethods->xFileControl(in(f), op, arg);
 }
 int xSectorSize(sqlite3_file* f) {
@@ -125,6 +149,7 @@ int xOpen(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFl
     auto* file = reinterpret_cast<File*>(f);
     file->inner = reinterpret_cast<sqlite3_file*>(file + 1);
     file->log = (flags & SQLITE_OPEN_WAL) != 0;
+    file->lastError = 0;
     const int rc = real->xOpen(real, name, file->inner, flags, outFlags);
     file->base.pMethods = file->inner->pMethods ? &methods : nullptr;
     return rc;
@@ -148,17 +173,22 @@ FaultyVfs::~FaultyVfs() {
     sqlite3_vfs_register(real, 1);
 }
 
-void FaultyVfs::failLogSync(int after, int code, bool andLater) {
-    syncFault = {after, code, andLater};
+void FaultyVfs::failLogSync(int after, int code, bool andLater, int error) {
+    syncFault = {after, code, andLater, error};
 }
 
-void FaultyVfs::failLogWrite(int after, int code, bool andLater) {
-    writeFault = {after, code, andLater};
+void FaultyVfs::failLogWrite(int after, int code, bool andLater, int error) {
+    writeFault = {after, code, andLater, error};
+}
+
+void FaultyVfs::failEmptiedLogSync(int code, int error) {
+    emptiedSyncFault = {code, error};
 }
 
 void FaultyVfs::heal() {
     syncFault = {};
     writeFault = {};
+    emptiedSyncFault = {};
 }
 
 }  // namespace fw::testing
