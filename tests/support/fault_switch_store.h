@@ -17,6 +17,8 @@ namespace quenlio::testing {
 //   must then leave nothing of itself behind.
 // - failNextSync(): the next transactionSyncedLater commits, but its sync fails: wait() throws
 //   StoreError with that reason, as a store opened again that does not hold the writes.
+// - loseLog(): the store has found one more log damaged from outside (logsLost), with the writes
+//   since its last good state gone; loseLogWhenReadAfresh(): it finds that at readFilesAfresh.
 class FaultSwitchStore final : public fw::PropertyStore {
   public:
     explicit FaultSwitchStore(fw::PropertyStore& inner) : inner_(inner) {}
@@ -62,8 +64,14 @@ class FaultSwitchStore final : public fw::PropertyStore {
         check();
         inner_.forgetOldValues();
     }
-    int logsLost() const override { return inner_.logsLost(); }
-    void readFilesAfresh() override { inner_.readFilesAfresh(); }
+    void loseLog() { ++logsLost_; }
+    void loseLogWhenReadAfresh() { lostWhenReadAfresh_ = true; }
+
+    int logsLost() const override { return inner_.logsLost() + logsLost_; }
+    void readFilesAfresh() override {
+        inner_.readFilesAfresh();
+        if (std::exchange(lostWhenReadAfresh_, false)) loseLog();
+    }
     std::vector<std::string> takeNotices() override { return inner_.takeNotices(); }
 
   private:
@@ -81,6 +89,8 @@ class FaultSwitchStore final : public fw::PropertyStore {
     int countdown_ = 0;
     std::string nthReason_;
     std::optional<std::string> syncReason_;
+    int logsLost_ = 0;
+    bool lostWhenReadAfresh_ = false;
 };
 
 }  // namespace quenlio::testing

@@ -1,6 +1,7 @@
 #include <map>
 
 #include "app/app.h"
+#include "app/nonce_counter.h"
 #include "tests/flow/stored_state/stored_state_flow.h"
 
 namespace quenlio::testing {
@@ -53,6 +54,16 @@ class SaveFailures : public StoredStateFlow {
         startOnDisk();
         type("loginPass", "1234");
         tap("loginNow");
+    }
+
+    // The nonce of the first signed request from the `from`-th on; 0 when none was sent.
+    std::uint64_t firstNonceSince(std::size_t from) const {
+        for (std::size_t i = from; i < requestCount(); ++i) {
+            const std::string body = request(i).body.value_or("");
+            if (const auto at = body.find("nonce="); at != std::string::npos)
+                return std::stoull(body.substr(at + 6, body.find('&', at) - at - 6));
+        }
+        return 0;
     }
 
     // Every stored value but the counter, which the flows that go on draw from.
@@ -146,6 +157,42 @@ TEST_F(SaveFailures, CounterWhoseSyncFailsHoldsItsRequestBack) {
     refresh();
     EXPECT_EQ(alert(), nullptr);
     EXPECT_EQ(signedSince(sent), 1u);
+}
+
+// A store that lost writes to a damaged log may have lost the counter's latest values: the next
+// draw goes on from the current time. A draw that fails after finding the loss stores nothing, so
+// the draw after it must still step ahead.
+TEST_F(SaveFailures, ADrawThatFailsAfterALostLogLeavesTheStepToTheNextDraw) {
+    logInOnDisk();
+    const std::uint64_t now = unixMilliseconds();
+    disk.loseLog();
+    disk.failWrite(1);
+    refresh();
+    ASSERT_NE(alert(), nullptr);
+    std::vector<std::string> told;
+    while (alert()) {
+        told.push_back(alert()->message);
+        choose(0);
+    }
+    EXPECT_EQ(told, (std::vector<std::string>{
+                        "The store's log was damaged from outside: the latest changes to the "
+                        "stored data are lost.",
+                        "The request counter could not be saved: the disk is full."}));
+
+    const std::size_t before = requestCount();
+    refresh();
+    EXPECT_EQ(alert(), nullptr) << "the loss is told once";
+    EXPECT_GE(firstNonceSince(before), now);
+}
+
+// Damage that only a fresh reading of the files finds (a flipped byte in the middle of the log)
+// is looked for when the app quits, before its last write: the stored counter steps ahead then.
+TEST_F(SaveFailures, ALossFoundAtQuitStepsTheCounterBeforeTheStoreCloses) {
+    logInOnDisk();
+    const std::uint64_t now = unixMilliseconds();
+    disk.loseLogWhenReadAfresh();
+    app->quitting();
+    EXPECT_GE(std::stoull(*store.get("nonce")), now);
 }
 
 // A login whose counter could not be stored sent nothing, so it leaves the button as it was.
