@@ -48,18 +48,29 @@ class DriverError(Exception):
     pass
 
 
+# App(data_dir=DEFAULT_DATA_DIR): no --data-dir, the app's default folder.
+DEFAULT_DATA_DIR = object()
+
+
 class App:
     """One running app. Use as a context manager, or call close() when done."""
 
-    def __init__(self, ready=None, binary=None, data_dir=None, extra_args=(), window=False, **device):
+    def __init__(self, ready=None, binary=None, data_dir=None, extra_args=(), window=False,
+                 env=None, **device):
         """window=True drives the desktop window (offscreen unless a display is set) instead of
-        the headless app; it also answers the `screenshot` command."""
+        the headless app; it also answers the `screenshot` command. data_dir=DEFAULT_DATA_DIR
+        leaves the data folder to the app's own default (under $HOME); `env` adds to or, with
+        None values, takes from the app's environment."""
         self.ready = ready if ready is not None else read_ready()
         self.binary = binary or app_binary()
         if not self.binary:
             raise RuntimeError(f"{APP_ENV} must name the quenlio binary")
         self._own_data_dir = data_dir is None
-        self.data_dir = data_dir or tempfile.mkdtemp(prefix="quenlio-e2e-")
+        if data_dir is DEFAULT_DATA_DIR:
+            self.data_dir, folder = None, []
+        else:
+            self.data_dir = data_dir or tempfile.mkdtemp(prefix="quenlio-e2e-")
+            folder = ["--data-dir", self.data_dir]
         facts = {**DEVICE, **device}
         self.args = [
             self.binary,
@@ -72,8 +83,7 @@ class App:
             self.ready["shortAddressHost"],
             "--ca-file",
             self.ready["caFile"],
-            "--data-dir",
-            self.data_dir,
+            *folder,
             "--os-name",
             facts["os_name"],
             "--model",
@@ -84,7 +94,13 @@ class App:
             facts["display"],
             *extra_args,
         ]
-        env = dict(os.environ)
+        environment = dict(os.environ)
+        for name, value in (env or {}).items():
+            if value is None:
+                environment.pop(name, None)
+            else:
+                environment[name] = value
+        env = environment
         if window and not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
             env.setdefault("QT_QPA_PLATFORM", "offscreen")
         self.process = subprocess.Popen(
