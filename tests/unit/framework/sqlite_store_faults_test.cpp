@@ -7,22 +7,19 @@
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <random>
 
 #include "framework/store/sqlite_store.h"
+#include "store_test_files.h"
 #include "tests/support/faulty_vfs.h"
 
 namespace fw {
 namespace {
 
+using testing::readBytes;
+
 namespace fs = std::filesystem;
 using Outcome = StoreError::Outcome;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class StoreFaults : public ::testing::Test {
   protected:

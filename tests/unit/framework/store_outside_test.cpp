@@ -2,34 +2,22 @@
 // files removed or replaced and the folder itself moved or removed while the store is open, a
 // store file emptied beside its log between two runs.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "framework/store/data_folder.h"
 #include "framework/store/sqlite_store.h"
+#include "store_test_files.h"
 
 namespace fw {
 namespace {
 
+using testing::messageOf;
+using testing::readBytes;
+
 namespace fs = std::filesystem;
-
-std::string readBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const StoreError& e) {
-        return e.what();
-    }
-    return "no error";
-}
 
 class StoreOutside : public ::testing::Test {
   protected:

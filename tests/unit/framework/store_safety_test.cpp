@@ -15,9 +15,12 @@
 
 #include "framework/store/data_folder.h"
 #include "framework/store/sqlite_store.h"
+#include "store_test_files.h"
 
 namespace fw {
 namespace {
+
+using testing::messageOf;
 
 namespace fs = std::filesystem;
 
@@ -38,15 +41,6 @@ void underUmask(mode_t mask, Body body) {
         throw;
     }
     ::umask(old);
-}
-
-std::string messageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const StoreError& e) {
-        return e.what();
-    }
-    return "no error";
 }
 
 // Flips bits of one byte of a file in place.
