@@ -101,7 +101,13 @@ void SqliteStore::finishSync() {
 void SqliteStore::settle(Syncing& sync) {
     sync.settled = true;
     if (syncing_.get() == &sync) syncing_.reset();
-    sqlite3_file* log = db_ ? logFile(db_) : nullptr;
+    if (!db_) {
+        sync.failure =
+            StoreError("The property store failed: it cannot be opened again",
+                       "it cannot be opened again", StoreError::Outcome::ReopenedWithout);
+        return;
+    }
+    sqlite3_file* log = logFile(db_);
     const int error = log ? sqlite::sync(log) : 0;
     if (error == 0 || emptyLog()) return;
     const std::string reason = reasonOfWriteError(error);
