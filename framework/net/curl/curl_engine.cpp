@@ -17,7 +17,7 @@ constexpr qint64 kOrderGraceMs = 1000;
 
 // An answer streaming in is read on while its socket has more, for this long at most, rather than
 // going round the event loop for every TLS record; then the window and the other requests get
-// their turn. One round of libcurl's reads a hundred records at most, well under a millisecond.
+// their turn. One round of libcurl's reads a hundred TLS records at most.
 constexpr qint64 kReadingSliceNs = 3'000'000;
 
 bool readable(curl_socket_t socket) {
