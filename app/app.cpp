@@ -236,6 +236,7 @@ fw::HttpClientPtr App::request(Request r) {
     }
     client->open(r.method, r.url);
     if (r.tail) client->keepTail(r.tail);
+    if (r.atMostOnce) client->sendAtMostOnce();
     const std::string body = r.body ? formBody(r.fields) : std::string();
     if (r.sign) {
         client->setRequestHeader("Rest-Key", api);

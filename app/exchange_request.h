@@ -30,19 +30,25 @@ struct Request {
     std::string busy;  // message of the busy indicator; empty: the indicator is left alone
     std::string method = "POST";
     std::string url;
-    Fields fields;         // wire order; a signed request fills the field named "nonce"
-    bool sign = false;     // draws a nonce and adds "Rest-Key" and "Rest-Sign"
-    bool body = true;      // false: sent with no body at all
-    fw::Headers headers;   // extra request headers
+    Fields fields;        // wire order; a signed request fills the field named "nonce"
+    bool sign = false;    // draws a nonce and adds "Rest-Key" and "Rest-Sign"
+    bool body = true;     // false: sent with no body at all
+    fw::Headers headers;  // extra request headers
     Reply reply = Reply::Json;
     bool consultError = true;  // false: a JSON answer is a good answer even with `error`
     std::shared_ptr<fw::AnswerTail> tail;  // set: only what it keeps of the answer is held
+    // A side effect without a nonce (the activation issues a new key each time it arrives): the
+    // request goes out at most once, never on a kept connection, never sent again by the
+    // transport. A signed request carries its nonce, which the exchange takes once; the other
+    // unsigned requests only read.
+    bool atMostOnce = false;
 
     // A good JSON answer.
     std::function<void(const nlohmann::json& answer)> onAnswer;
     // A text answer (Reply::Text) with status 200; the client tells which request it answers.
     std::function<void(const std::string& text, const fw::HttpClient& client)> onText;
-    // Defaults: hide the indicator and alert "Error" with the error text / the failure's description.
+    // Defaults: hide the indicator and alert "Error" with the error text / the failure's
+    // description.
     std::function<void(const nlohmann::json& error)> onError;
     std::function<void(const std::string& description)> onFailure;
     // Default: hide the indicator.

@@ -112,6 +112,7 @@ void ScanAPIWindow::doPairing() {
         .busy = "Activating Device",
         .url = app_.sites.activate,
         .fields = {{"name", app_.deviceName}, {"app", app_.appId}, {"key", key}},
+        .atMostOnce = true,
         .onAnswer = [this](const json& answer) { paired(answer); },
     });
 }

@@ -12,7 +12,9 @@ driver (`--headless`) and then times, interleaved, one app refresh and one floor
 (the floor's own time, from its connect to the answer's last byte: its start and TLS context
 are not counted).
 Also prints the app's peak resident memory (VmHWM) after the rounds, against the same app that
-showed a history of 64 KiB, to show that memory does not follow the history's length."""
+showed a history of 64 KiB, to show that memory does not follow the history's length; and, for
+rounds of their own, the longest any driver command waited for its answer while the history
+streamed in (a command sent every few milliseconds from the tap until the history is shown)."""
 
 import argparse
 import os
@@ -93,6 +95,22 @@ def app_refresh(app):
     return elapsed, rows
 
 
+def command_latencies(app):
+    """Taps the refresh control, then sends a cheap command every 5 ms until the busy indicator
+    is gone: the seconds each command waited for its answer."""
+    app.tap("historyRefresh")
+    waits = []
+    while True:
+        start = time.perf_counter()
+        shown = app.indicator()["visible"]
+        waits.append(time.perf_counter() - start)
+        if not shown:
+            break
+        time.sleep(0.005)
+    app.settle(timeout_ms=60000)
+    return waits
+
+
 FLOOR_TIME = re.compile(r"read \d+ bytes in (\d+(?:\.\d+)?) ms")
 
 
@@ -118,6 +136,7 @@ def main():
     parser.add_argument("--floor", required=True, help="bench/history_floor, built beside it")
     parser.add_argument("--mib", type=int, default=100)
     parser.add_argument("--rounds", type=int, default=10)
+    parser.add_argument("--probe-rounds", type=int, default=3)
     args = parser.parse_args()
     big = history_text(args.mib << 20)
     small = history_text(64 << 10)
@@ -137,11 +156,17 @@ def main():
                 apps.append(elapsed)
                 floors.append(floor_fetch(box, args.floor))
             big_rss = peak_rss_kib(app.process.pid)
+            waits = []
+            for _ in range(args.probe_rounds):
+                waits += command_latencies(app)
     app_ms, floor_ms = statistics.median(apps) * 1000, statistics.median(floors) * 1000
     print(f"history: {len(big) / (1 << 20):.0f} MiB, rounds: {args.rounds}")
     print(f"app, refresh tap to rows (median): {app_ms:.0f} ms")
     print(f"OpenSSL client, 64 KiB reads (median, floor): {floor_ms:.0f} ms")
     print(f"ratio app / floor: {app_ms / floor_ms:.2f}")
+    if waits:
+        print(f"driver commands while it streamed: {len(waits)}, longest wait "
+              f"{max(waits) * 1000:.1f} ms, median {statistics.median(waits) * 1000:.1f} ms")  # fmt: skip
     print(f"peak RSS: {big_rss / 1024:.1f} MiB with the {args.mib} MiB history, "
           f"{small_rss / 1024:.1f} MiB with a 64 KiB one")  # fmt: skip
 

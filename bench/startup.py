@@ -35,6 +35,23 @@ def run_once(command):
     return float(found.group(1)), usage.ru_maxrss
 
 
+def settled_rss(command, seconds=3.0):
+    """Peak RSS in KiB of a normal start, read `seconds` after it began; the app is then ended."""
+    env = dict(os.environ)
+    env.setdefault("QT_QPA_PLATFORM", "offscreen")
+    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(seconds)
+        with open(f"/proc/{process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+        raise SystemExit(f"{command[0]} has no VmHWM")
+    finally:
+        process.kill()
+        process.wait()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True)
@@ -43,6 +60,7 @@ def main():
     parser.add_argument("--gl-floor", action="store_true", help="also the floor with shared GL")
     args = parser.parse_args()
     app_ms, app_rss, floor_ms, floor_rss, gl_ms, gl_rss = [], [], [], [], [], []
+    settled = []
     with tempfile.TemporaryDirectory() as data:
         run_once([args.app, "--measure-startup", "--data-dir", data])
         for _ in range(args.rounds):
@@ -52,6 +70,7 @@ def main():
             ms, rss = run_once([args.floor])
             floor_ms.append(ms)
             floor_rss.append(rss)
+            settled.append(settled_rss([args.app, "--data-dir", data]))
             if args.gl_floor:
                 ms, rss = run_once([args.floor, "--gl"])
                 gl_ms.append(ms)
@@ -63,6 +82,8 @@ def main():
           f"ratio {med(app_ms) / med(floor_ms):.2f}")  # fmt: skip
     print(f"peak RSS:    app {med(app_rss) / 1024:.1f} MiB, floor {med(floor_rss) / 1024:.1f} MiB, "
           f"ratio {med(app_rss) / med(floor_rss):.2f}")  # fmt: skip
+    print(f"peak RSS 3 s after a normal start: app {med(settled) / 1024:.1f} MiB, "
+          f"ratio to the floor {med(settled) / med(floor_rss):.2f}")  # fmt: skip
     if gl_ms:
         print(f"GL floor:    first paint {med(gl_ms):.1f} ms, ratio {med(app_ms) / med(gl_ms):.2f}; "
               f"peak RSS {med(gl_rss) / 1024:.1f} MiB, ratio {med(app_rss) / med(gl_rss):.2f}")  # fmt: skip

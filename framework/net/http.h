@@ -33,6 +33,11 @@ struct HttpRequest {
     bool plainHttpAllowed = false;
     // Set: the answer's body is what this keeps of it.
     std::shared_ptr<AnswerTail> tail;
+    // A request with a side effect and nothing that lets the server tell a second copy from the
+    // first (no nonce): it goes out at most once, on a connection of its own, never a kept one,
+    // and the transport never sends it again. Any other request may be sent once more, on a new
+    // connection, when the kept connection it went out on turned out dead before any answer.
+    bool atMostOnce = false;
     // Set: runs once on the event thread, before any byte of the request goes out: on a new
     // connection as soon as its TLS hello is out, while the server answers it; on a kept one just
     // before the request is written. A text returned stops the request, which then fails with
@@ -83,6 +88,8 @@ class HttpClient : public std::enable_shared_from_this<HttpClient> {
     void holdUntil(std::function<std::optional<std::string>()> ready) {
         request_.beforeSending = std::move(ready);
     }
+    // See HttpRequest::atMostOnce.
+    void sendAtMostOnce() { request_.atMostOnce = true; }
     void open(std::string method, std::string url);
     void setRequestHeader(std::string name, std::string value);
     void send();

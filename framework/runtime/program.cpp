@@ -44,11 +44,19 @@ void silenceQtMessages() {
     });
 }
 
+// No TLS key log: libcurl and the web engine's network stack would write every connection's
+// traffic secrets to the file this names, enough to read a recorded activation answer and its
+// API secret. Cleared before any thread starts, so no one reads the environment meanwhile.
+void forgetKeyLogFile() {
+    unsetenv("SSLKEYLOGFILE");
+}
+
 }  // namespace
 
 void prepareProcess() {
     disableCoreDumps();
     silenceQtMessages();
+    forgetKeyLogFile();
 }
 
 std::optional<Settings> startSettings(const std::vector<std::string>& args,

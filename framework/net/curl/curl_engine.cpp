@@ -15,9 +15,10 @@ const char* const kNoTls = "TLS cannot be set up.";
 // How long a request's answer may keep the next request to its host waiting.
 constexpr qint64 kOrderGraceMs = 1000;
 
-// An answer streaming in is read on while its socket has more, up to this many rounds in a row,
-// rather than going round the event loop for every TLS record; other events still get a turn.
-constexpr int kReadsInARow = 64;
+// An answer streaming in is read on while its socket has more, for this long at most, rather than
+// going round the event loop for every TLS record; then the window and the other requests get
+// their turn. One round of libcurl's reads a hundred TLS records at most.
+constexpr qint64 kReadingSliceNs = 3'000'000;
 
 bool readable(curl_socket_t socket) {
     pollfd p{socket, POLLIN, 0};
@@ -129,15 +130,16 @@ void CurlEngine::arm(std::unique_ptr<QSocketNotifier>& notifier, curl_socket_t s
     }
     if (!notifier) {
         notifier = std::make_unique<QSocketNotifier>(socket, type);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(),
-                         [this, socket, mask] {
-                             drive(socket, mask);
-                             for (int round = 1; mask == CURL_CSELECT_IN && round < kReadsInARow &&
-                                                 watches_.contains(socket) && readable(socket);
-                                  ++round)
-                                 drive(socket, mask);
-                             deliver();
-                         });
+        QObject::connect(
+            notifier.get(), &QSocketNotifier::activated, notifier.get(), [this, socket, mask] {
+                QElapsedTimer slice;
+                slice.start();
+                drive(socket, mask);
+                while (mask == CURL_CSELECT_IN && slice.nsecsElapsed() < kReadingSliceNs &&
+                       watches_.contains(socket) && readable(socket))
+                    drive(socket, mask);
+                deliver();
+            });
     }
     notifier->setEnabled(true);
 }

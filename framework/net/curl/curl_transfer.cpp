@@ -17,6 +17,12 @@ const char* const kBadAddress = "The address is not a valid http or https addres
 const char* const kNotHttps = "The address is not an https address.";
 const char* const kBadHeader = "The request has a header that cannot be sent.";
 const char* const kNoHandle = "The request cannot be set up.";
+const char* const kTwoLengths = "The answer is not valid HTTP: it gives two different lengths.";
+const char* const kUnaskedCoding = "The answer is compressed in a way the app did not ask for.";
+
+// The codings offered, those whose buffers libcurl takes from the wiping allocator (zlib's);
+// its brotli and zstd decoders allocate their own and are never asked for.
+const char* const kOfferedCodings = "gzip, deflate";
 
 // libcurl reads a streamed answer, which may be long, in pieces of this size; others in its
 // default 16 KiB, which costs less to set up and to wipe for the short answers of most requests.
@@ -131,27 +137,39 @@ std::optional<std::string> CurlTransfer::setUp(const HttpRequest& request, CURLS
     // unless set; ours are a few hundred bytes, so the smallest is less to allocate and wipe.
     curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, kSmallestUploadBuffer);
     curl_easy_setopt(e, CURLOPT_TCP_KEEPALIVE, 1L);
-    // Whatever compression libcurl can undo, as the request says; the bounds hold for what
-    // it makes of the answer.
-    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    // A name lookup still running when the request ends is left to finish on its own: libcurl
+    // would otherwise wait for it there, and the event loop with it.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    // The bounds hold for what libcurl makes of the answer.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, kOfferedCodings);
     curl_easy_setopt(e, CURLOPT_TRANSFER_ENCODING, 1L);
     curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, curlMessage_);
+    if (request.atMostOnce) {
+        // A connection of its own, never kept: libcurl resends only what went out on a kept one.
+        curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    }
 
-    // TLS: the shared CAs only, put in place by setUpTlsContext for every new connection.
-    curl_easy_setopt(e, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    // TLS: the shared CAs only, put in place by setUpTlsContext for every new connection, to the
+    // origin and to an HTTPS proxy alike.
+    curl_easy_setopt(e, CURLOPT_SSLVERSION, kOriginTlsVersions);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(e, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(e, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(e, CURLOPT_PROXY_SSLVERSION, kProxyTlsVersions);
+    curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_PROXY_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_PROXY_CAINFO, nullptr);
+    curl_easy_setopt(e, CURLOPT_PROXY_CAPATH, nullptr);
     curl_easy_setopt(e, CURLOPT_CA_CACHE_TIMEOUT, 0L);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_FUNCTION, setUpTlsContext);
     curl_easy_setopt(e, CURLOPT_SSL_CTX_DATA, &peer_);
 
-    if (request.beforeSending) {
-        beforeSending_ = request.beforeSending;
-        curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, beforeSending);
-        curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
-    }
+    beforeSending_ = request.beforeSending;
+    curl_easy_setopt(e, CURLOPT_PREREQFUNCTION, beforeSending);
+    curl_easy_setopt(e, CURLOPT_PREREQDATA, this);
     curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(e, CURLOPT_HEADERDATA, this);
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
@@ -183,12 +201,45 @@ std::size_t CurlTransfer::onHeader(char* bytes, std::size_t size, std::size_t co
         return 0;
     }
     const std::string_view line(bytes, length);
+    if (!t->refusedHead_) t->refusedHead_ = t->refuseHeadLine(line);
+    if (t->refusedHead_) return 0;
     if (line == "\r\n" || line == "\n") {
         long status = 0;
         curl_easy_getinfo(t->easy_, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200) t->answerBegun_ = true;  // interim answers are not the answer
     }
     return length;
+}
+
+std::optional<std::string> CurlTransfer::refuseHeadLine(std::string_view line) {
+    if (line.starts_with("HTTP/")) {
+        declaredLength_.reset();  // an interim answer's head went before
+        return std::nullopt;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const std::string_view name = withoutSpaceAround(line.substr(0, colon));
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.back() == '\n' || value.back() == '\r')) value.remove_suffix(1);
+    const bool length = sameName(name, "Content-Length");
+    const bool coding = sameName(name, "Content-Encoding") || sameName(name, "Transfer-Encoding");
+    if (!length && !coding) return std::nullopt;
+    // Each item of the field's list, and of its repeats.
+    for (std::size_t at = 0; at <= value.size();) {
+        const std::size_t comma = std::min(value.find(',', at), value.size());
+        const std::string_view item = withoutSpaceAround(value.substr(at, comma - at));
+        at = comma + 1;
+        if (length) {
+            // libcurl would take the last; a server that means one length says it once.
+            if (declaredLength_ && *declaredLength_ != item) return kTwoLengths;
+            declaredLength_ = std::string(item);
+        } else if (!item.empty() && !sameName(item, "gzip") && !sameName(item, "x-gzip") &&
+                   !sameName(item, "deflate") && !sameName(item, "identity") &&
+                   !sameName(item, "chunked")) {
+            return kUnaskedCoding;
+        }
+    }
+    return std::nullopt;
 }
 
 std::size_t CurlTransfer::onBody(char* bytes, std::size_t size, std::size_t count, void* self) {
@@ -220,17 +271,31 @@ void CurlTransfer::runBeforeSending() {
     }
 }
 
-// libcurl calls it with the connection ready, before it writes the request.
+// libcurl calls it with the connection ready, before it writes the request: once for each time it
+// sends it.
 int CurlTransfer::beforeSending(void* self, char*, char*, int, int) {
     auto* t = static_cast<CurlTransfer*>(self);
     t->runBeforeSending();
-    return t->heldBack_ ? CURL_PREREQFUNC_ABORT : CURL_PREREQFUNC_OK;
+    if (t->heldBack_) return CURL_PREREQFUNC_ABORT;
+    t->sent_ = true;
+    // libcurl sends a request again when the kept connection it went out on proves dead before
+    // any answer, on the next connection it finds, kept ones first, once for each. From here on
+    // it finds only a new one, from which it never sends again: a request goes out twice at most.
+    curl_easy_setopt(t->easy_, CURLOPT_FRESH_CONNECT, 1L);
+    return CURL_PREREQFUNC_OK;
 }
 
 void CurlTransfer::end(CURLcode code) {
     if (heldBack_) return endWith(*heldBack_);
     if (tooLarge_) return endWith(kTooLarge);
-    if (code != CURLE_OK) return endWith(failureText(code, easy_, peer_.host));
+    if (refusedHead_) return endWith(*refusedHead_);
+    if (code != CURLE_OK)
+        return endWith(failureText(code, easy_, peer_.host,
+                                   {.originTlsBegun = peer_.handshakeBegun,
+                                    .refusedCertificate = peer_.refusedCertificate,
+                                    .sent = sent_,
+                                    .answerBegun = answerBegun_,
+                                    .curlMessage = curlMessage_}));
     long status = 0;
     const char* type = nullptr;
     curl_easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);

@@ -60,6 +60,9 @@ class CurlTransfer {
                              int localPort);
     std::optional<std::string> parseAddress(const HttpRequest& request);
     void setHeaders(const HttpRequest& request);
+    // Refuses a head that libcurl would take but we cannot: a length given twice, differently;
+    // a coding we did not ask for. The refusal's text, or none.
+    std::optional<std::string> refuseHeadLine(std::string_view line);
 
     CURL* easy_ = nullptr;
     curl_slist* headers_ = nullptr;
@@ -73,8 +76,12 @@ class CurlTransfer {
     std::optional<std::string> heldBack_;  // why beforeSending_ stopped the request
     std::string answer_;
     std::int64_t headBytes_ = 0;
+    std::optional<std::string> declaredLength_;  // the head's Content-Length
+    std::optional<std::string> refusedHead_;     // why the head was refused
+    bool sent_ = false;  // let go on a connection: it may have reached the server
     bool answerBegun_ = false;
     bool tooLarge_ = false;
+    char curlMessage_[CURL_ERROR_SIZE] = {};  // what libcurl noted of a failure, never shown
     std::optional<HttpResponse> response_;
     std::string failure_;
     std::function<void(HttpResponse)> onDone_;

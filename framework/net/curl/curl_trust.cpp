@@ -108,12 +108,25 @@ bool addSystemCas(X509_STORE* store) {
     return true;
 }
 
+// Verifies the origin's certificate chain as OpenSSL would, and notes why it refused one: behind an
+// HTTPS proxy libcurl loses OpenSSL's reason and reports a failed handshake.
+int verifyNotingWhy(X509_STORE_CTX* chain, void* peerData) {
+    const int verified = X509_verify_cert(chain);
+    if (verified != 1)
+        static_cast<TlsPeer*>(peerData)->refusedCertificate = X509_STORE_CTX_get_error(chain);
+    return verified;
+}
+
 }  // namespace
 
 bool setUpCurlOnce() {
     static std::once_flag once;
     static bool ready = false;
     std::call_once(once, [] {
+        // libcurl would write every connection's traffic secrets to the file this names, enough
+        // to read a recorded activation answer (it carries the API secret); it reads the name only
+        // now. The program clears it at its start; this covers whatever else loads the module.
+        if (std::getenv("SSLKEYLOGFILE")) unsetenv("SSLKEYLOGFILE");
         ready = curl_global_init_mem(CURL_GLOBAL_DEFAULT, std::malloc, wipingFree, wipingRealloc,
                                      duplicate, std::calloc) == CURLE_OK;
         warmUpTls();
@@ -142,10 +155,16 @@ CurlTrust::~CurlTrust() {
 CURLcode setUpTlsContext(CURL*, void* sslContext, void* peerData) {
     auto* ctx = static_cast<SSL_CTX*>(sslContext);
     auto* peer = static_cast<TlsPeer*>(peerData);
-    peer->handshakeBegun = true;
+    // See kOriginTlsVersions.
+    const bool proxy = SSL_CTX_get_max_proto_version(ctx) != TLS1_3_VERSION;
     SSL_CTX_set1_cert_store(ctx, peer->store);
     SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
     SSL_CTX_set_options(ctx, SSL_OP_CLEANSE_PLAINTEXT | SSL_OP_NO_RENEGOTIATION);
+    // libcurl checks the proxy's certificate against the proxy's host after the handshake.
+    if (proxy) return CURLE_OK;
+    peer->handshakeBegun = true;
+    // Runs only in this connection's handshake, within the request that made it.
+    SSL_CTX_set_cert_verify_callback(ctx, verifyNotingWhy, peer);
     // libcurl checks the name after the handshake too; checked inside it, a mismatch is a
     // verification failure with OpenSSL's own reason, like any other.
     X509_VERIFY_PARAM* param = SSL_CTX_get0_param(ctx);

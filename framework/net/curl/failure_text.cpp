@@ -16,13 +16,34 @@ std::string printable(const std::string& text) {
     return shown;
 }
 
-std::string notTrusted(CURL* easy) {
-    long verified = X509_V_OK;
-    curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verified);
-    // X509_verify_cert_error_string gives fixed texts.
-    const std::string reason = verified != X509_V_OK ? X509_verify_cert_error_string(verified)
-                                                     : "it was not issued for this host";
-    return "The server's certificate is not trusted: " + reason + ".";
+const char* const kNoTunnel = "The proxy did not open the connection.";
+const char* const kNotHttp = "The answer is not valid HTTP.";
+
+// A certificate refused: the host's, or (before the host's handshake began) an HTTPS proxy's.
+// X509_verify_cert_error_string gives fixed texts.
+std::string notTrusted(CURL* easy, const RequestProgress& progress) {
+    const bool proxy = !progress.originTlsBegun;
+    long why = progress.refusedCertificate;
+    if (proxy) curl_easy_getinfo(easy, CURLINFO_PROXY_SSL_VERIFYRESULT, &why);
+    // libcurl notes 1 ("unspecified") before it knows, and checks the name after the handshake,
+    // which leaves the chain's result at X509_V_OK.
+    const bool known = why != X509_V_OK && why != X509_V_ERR_UNSPECIFIED;
+    const std::string reason =
+        known ? X509_verify_cert_error_string(why) : "it was not issued for this host";
+    return std::string(proxy ? "The proxy's" : "The server's") +
+           " certificate is not trusted: " + reason + ".";
+}
+
+// A connection that failed under the request. libcurl reports a chunked answer whose framing it
+// cannot read with the code of a connection that broke; only its note tells the two apart.
+std::string broken(CURLcode code, const RequestProgress& progress) {
+    if (!progress.sent)
+        // Nothing went out: before the origin's handshake only a proxy's tunnel can fail so.
+        return progress.originTlsBegun ? "The secure connection failed." : kNoTunnel;
+    if (code == CURLE_RECV_ERROR && progress.answerBegun &&
+        progress.curlMessage.ends_with("in chunked-encoding"))
+        return kNotHttp;
+    return "The connection broke before the answer arrived.";
 }
 
 std::string notConnected(CURL* easy, const std::string& host) {
@@ -34,7 +55,8 @@ std::string notConnected(CURL* easy, const std::string& host) {
 
 }  // namespace
 
-std::string failureText(CURLcode code, CURL* easy, const std::string& host) {
+std::string failureText(CURLcode code, CURL* easy, const std::string& host,
+                        const RequestProgress& progress) {
     switch (code) {
         case CURLE_COULDNT_RESOLVE_HOST:
             return "The host " + printable(host) + " was not found.";
@@ -45,34 +67,36 @@ std::string failureText(CURLcode code, CURL* easy, const std::string& host) {
         case CURLE_OPERATION_TIMEDOUT:
             return "The request timed out.";
         case CURLE_PEER_FAILED_VERIFICATION:
-            return notTrusted(easy);
+            return notTrusted(easy, progress);
         case CURLE_SSL_CONNECT_ERROR:
-            return "The secure connection failed.";
+            if (progress.refusedCertificate != X509_V_OK) return notTrusted(easy, progress);
+            return progress.originTlsBegun ? "The secure connection failed." : kNoTunnel;
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
         case CURLE_SSL_CERTPROBLEM:
             return "TLS cannot be set up.";
         case CURLE_PROXY:
-            return "The proxy did not open the connection.";
+            return kNoTunnel;
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_GOT_NOTHING:
         case CURLE_PARTIAL_FILE:
-            return "The connection broke before the answer arrived.";
+            return broken(code, progress);
         case CURLE_FILESIZE_EXCEEDED:
         case CURLE_OUT_OF_MEMORY:  // a head line past libcurl's own bound
             return "The answer is too large.";
         case CURLE_WEIRD_SERVER_REPLY:
         case CURLE_UNSUPPORTED_PROTOCOL:  // the scheme was checked before: an answer of no version
         case CURLE_HTTP_RETURNED_ERROR:
-            return "The answer is not valid HTTP.";
+            return kNotHttp;
         case CURLE_BAD_CONTENT_ENCODING:
+        case CURLE_WRITE_ERROR:  // our own refusals are told before; this is the decoder's
             return "The answer's compression is broken.";
         case CURLE_URL_MALFORMAT:
             return "The address is not a valid http or https address.";
         default:
-            return std::string("The request failed: ") + curl_easy_strerror(code) + ".";
+            return "The request failed (libcurl " + std::to_string(static_cast<int>(code)) + ").";
     }
 }
 

@@ -14,7 +14,7 @@ using nlohmann::json;
 
 // The request procedure every screen uses, driven directly.
 class RequestTest : public FlowTest {
-protected:
+  protected:
     void SetUp() override {
         start();
         app->api = kApiKey;
@@ -26,7 +26,10 @@ protected:
     fw::HttpClientPtr signedOrder(const std::string& amount = "0.5") {
         return app->request({.busy = "Buying Bitcoins",
                              .url = app->sites.buyBTC,
-                             .fields = {{"nonce", ""}, {"price", "120.50001"}, {"Currency", "USD"}, {"amount", amount}},
+                             .fields = {{"nonce", ""},
+                                        {"price", "120.50001"},
+                                        {"Currency", "USD"},
+                                        {"amount", amount}},
                              .sign = true,
                              .onAnswer = [this](const json& a) { answers.push_back(a); }});
     }
@@ -89,10 +92,12 @@ TEST_F(RequestTest, ExactBodyAndHeaders) {
     EXPECT_EQ(r.url, "https://exchange.test/api/0/buyBTC.php");
     EXPECT_EQ(header(r, "Rest-Key"), kApiKey);
     // HMAC-SHA-512 of the body keyed with the decoded secret, computed independently.
-    EXPECT_EQ(header(r, "Rest-Sign"),
-              "kHqj9StP1ZDm+zw54W/DPT3UUEMk3WWCJuf8imM7FNNMnpCqV9gyq94VK7/1bQ5aeZk/fasb4V/KZ77J0IEBSw==");
+    EXPECT_EQ(
+        header(r, "Rest-Sign"),
+        "kHqj9StP1ZDm+zw54W/DPT3UUEMk3WWCJuf8imM7FNNMnpCqV9gyq94VK7/1bQ5aeZk/fasb4V/KZ77J0IEBSw==");
     EXPECT_EQ(header(r, "Content-Type"), "application/x-www-form-urlencoded; charset=UTF-8");
     EXPECT_EQ(r.timeoutMs, App::HTTP_TIMEOUT);
+    EXPECT_FALSE(r.atMostOnce) << "its nonce makes a second copy harmless";
 }
 
 TEST_F(RequestTest, ValuesArePercentEncodedAndSignedAsSent) {
@@ -217,7 +222,9 @@ TEST_F(RequestTest, OverlappingRequestsEachGetTheirOwnAnswer) {
         return app->request({.url = app->sites.info,
                              .fields = {{"nonce", ""}},
                              .sign = true,
-                             .onAnswer = [&seen, tag](const json& a) { seen.push_back(tag + ":" + textOf(member(a, "n"))); }});
+                             .onAnswer = [&seen, tag](const json& a) {
+                                 seen.push_back(tag + ":" + textOf(member(a, "n")));
+                             }});
     };
     auto first = ask("first");
     auto second = ask("second");

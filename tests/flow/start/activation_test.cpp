@@ -19,6 +19,7 @@ TEST_F(StartTest, PairingSendsTheKeyUnsignedWithTheDeviceIdentity) {
               "&app=0a6e3f52-7c1d-4b8e-9f27-5d3c8a1b6e94"
               "&key=AB%20cd%2B%2F%3D%26x");
     EXPECT_EQ(r.timeoutMs, 7500);
+    EXPECT_TRUE(r.atMostOnce) << "each copy that arrives issues a key of its own";
     EXPECT_EQ(header(r, "Rest-Key"), "");
     EXPECT_EQ(header(r, "Rest-Sign"), "");
     EXPECT_FALSE(store.has("nonce")) << "an unsigned request draws no nonce";

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -287,11 +288,68 @@ std::vector<std::string> FaultServer::requests() const {
     return requests_;
 }
 
-ConnectProxy::ConnectProxy()
-    : listener_("127.0.0.1", 0, [this](LoopbackListener&, int fd, int) { tunnel(fd); }) {}
+void FaultServer::onlyTlsVersion(int version) {
+    SSL_CTX_set_min_proto_version(context_, version);
+    SSL_CTX_set_max_proto_version(context_, version);
+}
+
+namespace {
+
+// One client of the proxy: plain TCP, or TLS over it.
+class ProxyClient {
+  public:
+    ProxyClient(int fd, ssl_ctx_st* context) : fd_(fd), ssl_(context ? SSL_new(context) : nullptr) {
+        if (ssl_) SSL_set_fd(ssl_, fd);
+    }
+    ~ProxyClient() { SSL_free(ssl_); }
+    ProxyClient(const ProxyClient&) = delete;
+    ProxyClient& operator=(const ProxyClient&) = delete;
+
+    bool start() { return !ssl_ || SSL_accept(ssl_) == 1; }
+    bool buffered() const { return ssl_ && SSL_pending(ssl_) > 0; }
+    ssize_t read(char* buffer, std::size_t size) {
+        return ssl_ ? SSL_read(ssl_, buffer, static_cast<int>(size)) : recv(fd_, buffer, size, 0);
+    }
+    bool write(const char* data, std::size_t size) {
+        if (!ssl_) return sendAll(fd_, data, size);
+        return size == 0 || SSL_write(ssl_, data, static_cast<int>(size)) == static_cast<int>(size);
+    }
+    void close() {
+        if (ssl_) SSL_shutdown(ssl_);
+    }
+
+  private:
+    int fd_;
+    SSL* ssl_;
+};
+
+}  // namespace
+
+ConnectProxy::ConnectProxy(Options options) : options_(std::move(options)) {
+    if (!options_.certFile.empty()) {
+        // OpenSSL writes to the socket with write(): a client gone would end the test process.
+        std::signal(SIGPIPE, SIG_IGN);
+        context_ = SSL_CTX_new(TLS_server_method());
+        if (!context_ ||
+            SSL_CTX_use_certificate_chain_file(context_, options_.certFile.c_str()) != 1 ||
+            SSL_CTX_use_PrivateKey_file(context_, options_.keyFile.c_str(), SSL_FILETYPE_PEM) !=
+                1) {
+            SSL_CTX_free(context_);
+            throw std::runtime_error("bad test certificate " + options_.certFile);
+        }
+    }
+    listener_ = std::make_unique<LoopbackListener>(
+        "127.0.0.1", 0, [this](LoopbackListener& listener, int fd, int) { tunnel(listener, fd); });
+}
+
+ConnectProxy::~ConnectProxy() {
+    listener_.reset();
+    SSL_CTX_free(context_);
+}
 
 std::string ConnectProxy::url() const {
-    return "http://127.0.0.1:" + std::to_string(listener_.port());
+    return (context_ ? "https://127.0.0.1:" : "http://127.0.0.1:") +
+           std::to_string(listener_->port());
 }
 
 std::vector<std::string> ConnectProxy::tunnels() const {
@@ -299,14 +357,22 @@ std::vector<std::string> ConnectProxy::tunnels() const {
     return tunnels_;
 }
 
-void ConnectProxy::tunnel(int fd) {
+void ConnectProxy::tunnel(LoopbackListener& listener, int fd) {
+    ProxyClient client(fd, context_);
+    if (!client.start()) return;
     std::string head;
     char buffer[16384];
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 8192) {
-        if (!readable(fd, -1, listener_)) return;
-        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (!client.buffered() && !readable(fd, -1, listener)) return;
+        const ssize_t n = client.read(buffer, sizeof buffer);
         if (n <= 0) return;
         head.append(buffer, static_cast<std::size_t>(n));
+    }
+    ++requests_;
+    if (!options_.refusal.empty()) {
+        client.write(options_.refusal.data(), options_.refusal.size());
+        client.close();
+        return;
     }
     // CONNECT HOST:PORT HTTP/1.1, HOST an address on this machine.
     const std::string line = head.substr(0, head.find("\r\n"));
@@ -314,6 +380,7 @@ void ConnectProxy::tunnel(int fd) {
     const std::size_t colon = line.rfind(':');
     std::string host = line.substr(hostAt, colon - hostAt);
     if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+    if (host == "localhost") host = "127.0.0.1";
     const int port = std::atoi(line.c_str() + colon + 1);
     sockaddr_storage where;
     socklen_t length = 0;
@@ -323,14 +390,14 @@ void ConnectProxy::tunnel(int fd) {
         length = loopbackAddress(host, static_cast<std::uint16_t>(port), where);
     } catch (const std::exception&) {
         const char refused[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
-        sendAll(fd, refused, sizeof refused - 1);
+        client.write(refused, sizeof refused - 1);
         return;
     }
     const int target = socket(where.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (target < 0 || connect(target, reinterpret_cast<sockaddr*>(&where), length) != 0) {
         if (target >= 0) close(target);
         const char failed[] = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\n\r\n";
-        sendAll(fd, failed, sizeof failed - 1);
+        client.write(failed, sizeof failed - 1);
         return;
     }
     {
@@ -339,16 +406,19 @@ void ConnectProxy::tunnel(int fd) {
     }
     const char established[] = "HTTP/1.1 200 Connection established\r\n\r\n";
     std::string early = head.substr(head.find("\r\n\r\n") + 4);
-    if (sendAll(fd, established, sizeof established - 1) &&
+    if (client.write(established, sizeof established - 1) &&
         sendAll(target, early.data(), early.size())) {
         // Both ways until either end closes or the proxy stops.
-        while (!listener_.stopping()) {
+        while (!listener.stopping()) {
             pollfd ends[2] = {{fd, POLLIN, 0}, {target, POLLIN, 0}};
-            if (poll(ends, 2, kSliceMs) <= 0) continue;
-            const int from = ends[0].revents ? fd : target;
-            const ssize_t n = recv(from, buffer, sizeof buffer, 0);
-            if (n <= 0 || !sendAll(from == fd ? target : fd, buffer, static_cast<std::size_t>(n)))
-                break;
+            const bool fromClient = client.buffered() || (poll(ends, 2, kSliceMs) > 0 &&
+                                                          (ends[0].revents || !ends[1].revents));
+            if (!fromClient && !ends[1].revents) continue;
+            const ssize_t n = fromClient ? client.read(buffer, sizeof buffer)
+                                         : recv(target, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            const std::size_t size = static_cast<std::size_t>(n);
+            if (!(fromClient ? sendAll(target, buffer, size) : client.write(buffer, size))) break;
         }
     }
     close(target);

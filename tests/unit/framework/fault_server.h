@@ -107,6 +107,8 @@ class FaultServer {
     FaultServer& operator=(const FaultServer&) = delete;
 
     std::uint16_t port() const { return listener_->port(); }
+    // Speaks only this TLS version (TLS1_VERSION, ...) from now on; before any connection.
+    void onlyTlsVersion(int version);
     // https://127.0.0.1:PORT/PATH, or with the given host name.
     std::string url(const std::string& path, const std::string& host = "127.0.0.1") const;
     int connections() const { return listener_->accepted(); }
@@ -121,20 +123,37 @@ class FaultServer {
     std::unique_ptr<LoopbackListener> listener_;  // last: stops before the rest goes
 };
 
-// An HTTP proxy on 127.0.0.1 that only tunnels (CONNECT), and only to loopback; it records the
-// request line of every tunnel it opened.
+// An HTTP proxy on 127.0.0.1 that only tunnels (CONNECT), and only to loopback (localhost being
+// 127.0.0.1); it records the request line of every tunnel it opened.
 class ConnectProxy {
   public:
-    ConnectProxy();
+    struct Options {
+        // Set: it speaks TLS to its clients with this certificate, an HTTPS proxy.
+        std::string certFile, keyFile;
+        // Set: every CONNECT gets these bytes instead of a tunnel, and the connection closes.
+        std::string refusal;
+    };
+    ConnectProxy() : ConnectProxy(Options{}) {}
+    explicit ConnectProxy(Options options);
+    ~ConnectProxy();
+    ConnectProxy(const ConnectProxy&) = delete;
+    ConnectProxy& operator=(const ConnectProxy&) = delete;
+
+    // http://127.0.0.1:PORT, or https:// for an HTTPS proxy.
     std::string url() const;
     std::vector<std::string> tunnels() const;
+    // CONNECT requests received, tunnelled or not.
+    int requests() const { return requests_; }
 
   private:
-    void tunnel(int fd);
+    void tunnel(LoopbackListener& listener, int fd);
 
+    Options options_;
+    ssl_ctx_st* context_ = nullptr;  // an HTTPS proxy's
     mutable std::mutex mutex_;
     std::vector<std::string> tunnels_;
-    LoopbackListener listener_;  // last: stops before the rest goes
+    std::atomic<int> requests_{0};
+    std::unique_ptr<LoopbackListener> listener_;  // last: stops before the rest goes
 };
 
 // A listening socket whose accept queue is full and never drained, so that connection attempts

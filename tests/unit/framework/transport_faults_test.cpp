@@ -1,136 +1,29 @@
 // What real networks and servers do to a request, against loopback servers that do it on purpose:
-// resets, TLS alerts, stalled handshakes, idle connections closed under a request, names that
-// resolve to an address that does not answer, a proxy, certificates, size bounds and slow drips.
-#include "framework/net/curl_transport.h"
-
+// resets, TLS alerts, stalled handshakes, idle connections closed under a request, requests that
+// are carried out and then dropped, proxies that tunnel or refuse, certificates, answers libcurl
+// cannot take, size bounds and slow drips. Faults that need a process of their own (names from a
+// hosts file, a resolver that never answers, the environment, OpenSSL's policy) are in
+// transport_faults_in_child_test.cpp.
 #include <gtest/gtest.h>
-#include <netdb.h>
 #include <zlib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "tests/unit/framework/event_loop.h"
-#include "tests/unit/framework/fault_server.h"
-#include "tests/unit/framework/test_certificates.h"
+#include "tests/unit/framework/transport_faults.h"
 
-namespace fw {
+namespace fw::test {
 namespace {
-
-// The transport under test.
-using Transport = CurlTransport;
-
-using test::CertificateAndKey;
-using test::ConnectProxy;
-using test::FaultServer;
-using test::serverCertificateFor;
-using test::ServerConnection;
-using test::SilentListener;
-using test::spinUntil;
-using test::testCertificates;
-
-constexpr char kBroken[] = "The connection broke before the answer arrived.";
-constexpr char kTimedOut[] = "The request timed out.";
-constexpr char kTooLarge[] = "The answer is too large.";
-constexpr char kRefused[] = "The connection was refused.";
-constexpr char kUntrusted[] = "The server's certificate is not trusted: …";
-
-struct Outcome {
-    bool finished = false;
-    bool loaded = false;
-    int status = 0;
-    std::string text;  // the body, or the failure's description
-    qint64 elapsedMs = 0;
-};
-
-// Starts one request through an HttpClient, as the app does; the outcome fills in on the loop.
-std::shared_ptr<Outcome> start(HttpTransport& transport, const std::string& url, int timeoutMs) {
-    auto out = std::make_shared<Outcome>();
-    auto clock = std::make_shared<QElapsedTimer>();
-    clock->start();
-    auto client = std::make_shared<HttpClient>(transport);
-    client->onLoad([out, clock](HttpClient& c) {
-        *out = {true, true, c.status(), c.responseText(), clock->elapsed()};
-    });
-    client->onError([out, clock](HttpClient&, const std::string& description) {
-        *out = {true, false, 0, description, clock->elapsed()};
-    });
-    client->setTimeout(timeoutMs);
-    client->open("GET", url);
-    client->send();
-    return out;
-}
-
-Outcome fetch(HttpTransport& transport, const std::string& url, int timeoutMs = 5000) {
-    const auto out = start(transport, url, timeoutMs);
-    EXPECT_TRUE(spinUntil([&] { return out->finished; }, timeoutMs + 5000)) << url;
-    return *out;
-}
-
-// Shown to the user as it stands: whole UTF-8 words, no control bytes, nothing from elsewhere.
-bool printable(const std::string& text) {
-    for (unsigned char c : text)
-        if (c < 0x20 || c == 0x7f) return false;
-    return QString::fromUtf8(text).toUtf8().toStdString() == text;
-}
-
-std::string escaped(const std::string& text) {
-    return QByteArray::fromStdString(text).toPercentEncoding(" .,:'\"/…").toStdString();
-}
-
-// A failure worded as expected; a trailing "…" stands for a reason, printable and non-empty.
-void expectFailure(const Outcome& out, const std::string& expected) {
-    EXPECT_FALSE(out.loaded) << "status " << out.status;
-    EXPECT_TRUE(printable(out.text)) << escaped(out.text);
-    const std::string ellipsis = "…";
-    if (expected.ends_with(ellipsis)) {
-        const std::string lead = expected.substr(0, expected.size() - ellipsis.size());
-        EXPECT_TRUE(out.text.starts_with(lead) && out.text.size() > lead.size() + 1)
-            << escaped(out.text);
-    } else {
-        EXPECT_EQ(out.text, expected);
-    }
-}
-
-std::string answer(const std::string& body, const std::string& headers = {}) {
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n" + headers +
-           "\r\n" + body;
-}
-
-// Answers every request on the connection with "hello", keeping it open.
-void serveHello(ServerConnection& c) {
-    if (!c.handshake()) return;
-    while (c.readRequest())
-        if (!c.write(answer("hello"))) return;
-}
 
 // A head and the first bytes of a body that is never finished.
 const std::string kPartialAnswer = "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789";
-
-FaultServer loopbackServer(FaultServer::Script script) {
-    return FaultServer(testCertificates().serverCert, testCertificates().serverKey,
-                       std::move(script));
-}
-
-class TransportFaults : public ::testing::Test {
-  protected:
-    // libcurl is loaded on a worker thread, and the first request waits for it (seconds under
-    // the sanitizers): one request first, so that the times measured are the faults' own.
-    void SetUp() override {
-        FaultServer server = loopbackServer(serveHello);
-        ASSERT_TRUE(fetch(transport, server.url("/warm-up"), 30'000).loaded);
-    }
-
-    Transport transport{testCertificates().caFile};
-};
 
 TEST_F(TransportFaults, ABrokenConnectionSaysSoInWholeWordsEveryTime) {
     const struct {
@@ -242,22 +135,6 @@ TEST_F(TransportFaults, RequestsArrivingAsTheServerClosesIdleConnectionsGoThroug
     EXPECT_GE(dropped, kTries / 20);
 }
 
-// Sets an environment variable (or unsets it, given nullptr) until the end of the scope.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST_F(TransportFaults, HttpsGoesThroughTheProxyOfTheEnvironmentUnlessExcepted) {
     FaultServer server = loopbackServer(serveHello);
     const std::string target = "127.0.0.1:" + std::to_string(server.port());
@@ -268,12 +145,7 @@ TEST_F(TransportFaults, HttpsGoesThroughTheProxyOfTheEnvironmentUnlessExcepted) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.noProxy ? c.noProxy : "no exception");
         ConnectProxy proxy;
-        ScopedEnv https("https_proxy", proxy.url().c_str());
-        ScopedEnv httpsUpper("HTTPS_PROXY", nullptr);
-        ScopedEnv all("ALL_PROXY", nullptr);
-        ScopedEnv allLower("all_proxy", nullptr);
-        ScopedEnv except("no_proxy", c.noProxy);
-        ScopedEnv exceptUpper("NO_PROXY", nullptr);
+        const ProxyInEnvironment environment(proxy.url(), c.noProxy);
         Transport proxied{testCertificates().caFile};
         const Outcome out = fetch(proxied, server.url("/x"));
         EXPECT_TRUE(out.loaded) << escaped(out.text);
@@ -440,113 +312,192 @@ TEST_F(TransportFaults, AGzipBombIsTooLargeWithMemoryBounded) {
     EXPECT_LT(growth, 64) << "MiB held while 128 MiB were inflated";
 }
 
-// ---- Host names, resolved from a hosts file of the test's own in a private mount namespace.
+// ---- Requests sent again by libcurl.
 
-constexpr char kDomain[] = "faults.test";
-
-std::string named(const std::string& label) {
-    return label + "." + kDomain;
-}
-
-// The test binary runs these tests in a child process whose /etc/hosts says: dual resolves to
-// ::1 and then 127.0.0.1, foo to 127.0.0.1, nothing else is known (and no DNS is asked).
-class TransportFaultsByName : public TransportFaults {};
-
-TEST_F(TransportFaultsByName, DISABLED_AnAddressThatDoesNotAnswerGivesWayToTheNext) {
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    ASSERT_EQ(getaddrinfo(named("dual").c_str(), nullptr, &hints, &found), 0);
-    const int firstFamily = found->ai_family;
-    freeaddrinfo(found);
-    ASSERT_EQ(firstFamily, AF_INET6) << "the resolver does not give ::1 first";
-
-    const CertificateAndKey& cert = serverCertificateFor("DNS:" + named("dual"));
-    std::unique_ptr<FaultServer> server;
-    std::unique_ptr<SilentListener> silent;
-    for (int i = 0; i < 5 && !silent; ++i) {
-        server = std::make_unique<FaultServer>(cert.cert, cert.key, serveHello);
-        try {
-            silent = std::make_unique<SilentListener>("::1", server->port());
-        } catch (const std::exception&) {  // the port is taken on ::1: another one
-        }
-    }
-    ASSERT_TRUE(silent);
-    const Outcome out = fetch(transport, server->url("/x", named("dual")), 5000);
-    EXPECT_TRUE(out.loaded) << escaped(out.text);
-    EXPECT_EQ(out.text, "hello");
-    EXPECT_LT(out.elapsedMs, 2000);
-}
-
-TEST_F(TransportFaultsByName, DISABLED_AnUnknownHostIsNamed) {
-    const std::string host = named("nowhere");
-    expectFailure(fetch(transport, "https://" + host + "/x"),
-                  "The host " + host + " was not found.");
-}
-
-TEST_F(TransportFaultsByName, DISABLED_OnlyAWholeLabelWildcardMatches) {
+// A server that carries a request out and then drops its connection without a word, with 1 or 3
+// kept connections open to it (left by slow answers the user waited for: the order grace opens one
+// for each). libcurl sends a request again when the kept connection it went out on dies before
+// any answer, on the next connection it finds.
+TEST_F(TransportFaults, ACarriedOutRequestArrivesOnceWithoutANonceAndTwiceAtMostWithOne) {
+    struct Arrival {
+        int connection;
+        std::string body;
+    };
     const struct {
         const char* name;
-        const char* pattern;
-        bool trusted;
+        int kept;
+        bool atMostOnce;
+    } cases[] = {{"activation, 1 kept connection", 1, true},
+                 {"activation, 3 kept connections", 3, true},
+                 {"signed request, 1 kept connection", 1, false},
+                 {"signed request, 3 kept connections", 3, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mutex guard;
+        std::vector<Arrival> arrivals;
+        std::atomic<int> slowHeld{0};
+        FaultServer server = loopbackServer([&](ServerConnection& connection) {
+            if (!connection.handshake()) return;
+            while (const auto request = connection.readRequest()) {
+                if (!request->starts_with("POST /effect")) {
+                    // Answered once every slow request has a connection of its own.
+                    ++slowHeld;
+                    for (int i = 0; i < 100 && slowHeld < c.kept; ++i) connection.pause(50);
+                    if (!connection.write(answer("hello"))) return;
+                    continue;
+                }
+                const std::lock_guard lock(guard);
+                arrivals.push_back(
+                    {connection.index(), request->substr(request->find("\r\n\r\n"))});
+                return;  // carried out, then dropped
+            }
+        });
+        Transport fresh{testCertificates().caFile};
+        std::vector<std::shared_ptr<Outcome>> slow;
+        for (int i = 0; i < c.kept; ++i) slow.push_back(start(fresh, server.url("/slow"), 10'000));
+        ASSERT_TRUE(spinUntil(
+            [&] {
+                return std::all_of(slow.begin(), slow.end(), [](auto& s) { return s->finished; });
+            },
+            10'000));
+        for (const auto& s : slow) ASSERT_TRUE(s->loaded) << escaped(s->text);
+        ASSERT_EQ(server.connections(), c.kept);
+
+        const Outcome out = fetch(fresh, {.url = server.url("/effect"),
+                                          .method = "POST",
+                                          .body = "nonce=7&key=abc",
+                                          .atMostOnce = c.atMostOnce});
+        expectFailure(out, kBroken);
+        const std::lock_guard lock(guard);
+        ASSERT_EQ(arrivals.size(), c.atMostOnce ? 1u : 2u);
+        if (c.atMostOnce) {
+            EXPECT_GE(arrivals[0].connection, c.kept) << "it rode a kept connection";
+        } else {
+            EXPECT_LT(arrivals[0].connection, c.kept) << "first on a kept connection";
+            EXPECT_GE(arrivals[1].connection, c.kept) << "then on a new one";
+            EXPECT_EQ(arrivals[1].body, arrivals[0].body) << "the same nonce both times";
+        }
+    }
+}
+
+// ---- Proxies.
+
+TEST_F(TransportFaults, AnHttpsProxyIsCheckedAgainstItsOwnHostAndTheServerAgainstItsOwn) {
+    const CertificateAndKey& forLocalhost = serverCertificateFor("DNS:localhost");
+    const std::string proxyUntrusted =
+        "The proxy's certificate is not trusted: it was not issued for this host.";
+    const struct {
+        const char* name;
+        std::string proxyCert, proxyKey;    // the proxy is at 127.0.0.1
+        std::string serverCert, serverKey;  // the server is reached as localhost
+        std::string failure;                // none: loaded
     } cases[] = {
-        {"whole-label wildcard", "*.faults.test", true},
-        {"partial wildcard", "f*.faults.test", false},
+        {"each certified for its own host", testCertificates().serverCert,
+         testCertificates().serverKey, forLocalhost.cert, forLocalhost.key, ""},
+        {"the proxy certified for another host", testCertificates().wrongHostCert,
+         testCertificates().wrongHostKey, forLocalhost.cert, forLocalhost.key, proxyUntrusted},
+        {"the server certified for another host", testCertificates().serverCert,
+         testCertificates().serverKey, testCertificates().wrongHostCert,
+         testCertificates().wrongHostKey, kUntrusted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const CertificateAndKey& cert = serverCertificateFor(std::string("DNS:") + c.pattern);
-        FaultServer server(cert.cert, cert.key, serveHello);
-        const Outcome out = fetch(transport, server.url("/x", named("foo")));
-        if (c.trusted) {
+        FaultServer server(c.serverCert, c.serverKey, serveHello);
+        ConnectProxy proxy({.certFile = c.proxyCert, .keyFile = c.proxyKey});
+        ASSERT_TRUE(proxy.url().starts_with("https://"));
+        const ProxyInEnvironment environment(proxy.url());
+        const Outcome out = fetch(transport, server.url("/x", "localhost"));
+        if (c.failure.empty()) {
             EXPECT_TRUE(out.loaded) << escaped(out.text);
+            EXPECT_EQ(out.text, "hello");
+            EXPECT_EQ(proxy.tunnels(),
+                      std::vector<std::string>{
+                          "CONNECT localhost:" + std::to_string(server.port()) + " HTTP/1.1"});
         } else {
-            expectFailure(out, kUntrusted);
+            expectFailure(out, c.failure);
             EXPECT_TRUE(server.requests().empty()) << "a request went to an unverified server";
         }
     }
 }
 
-bool writeFile(const QString& path, const std::string& text) {
-    std::ofstream out(path.toStdString());
-    out << text;
-    return out.good();
+TEST_F(TransportFaults, AProxyThatOpensNoTunnelSaysSoAndNothingReachesTheServer) {
+    const struct {
+        const char* name;
+        std::string refusal;
+    } cases[] = {
+        {"403", "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"},
+        {"407",
+         "HTTP/1.1 407 Proxy Authentication Required\r\n"
+         "Proxy-Authenticate: Basic realm=\"proxy\"\r\nContent-Length: 0\r\n\r\n"},
+        {"garbage, then closed", "SSH-2.0-OpenSSH_9.2\r\n"},
+    };
+    FaultServer server = loopbackServer(serveHello);
+    for (const auto& c : cases) {
+        for (const bool tls : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (tls ? " from an HTTPS proxy" : ""));
+            ConnectProxy proxy({.certFile = tls ? testCertificates().serverCert : "",
+                                .keyFile = tls ? testCertificates().serverKey : "",
+                                .refusal = c.refusal});
+            const ProxyInEnvironment environment(proxy.url());
+            expectFailure(fetch(transport, server.url("/x")), kNoTunnel);
+            EXPECT_EQ(proxy.requests(), 1);
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
 }
 
-TEST(TransportFaultsByHostsFile, HostNamesAsAPrivateHostsFileResolvesThem) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    ASSERT_TRUE(writeFile(dir.filePath("hosts"), "127.0.0.1 localhost\n::1 localhost\n::1 " +
-                                                     named("dual") + "\n127.0.0.1 " +
-                                                     named("dual") + "\n127.0.0.1 " + named("foo") +
-                                                     "\n"));
-    ASSERT_TRUE(writeFile(dir.filePath("nsswitch.conf"), "hosts: files\n"));
-    ASSERT_TRUE(
-        writeFile(dir.filePath("resolv.conf"), "nameserver 127.0.0.1\noptions attempts:1\n"));
-    // The mounts live and die with the child's own mount namespace.
-    const QString mounts =
-        "mount --bind \"$1/hosts\" /etc/hosts && "
-        "mount --bind \"$1/nsswitch.conf\" /etc/nsswitch.conf && "
-        "{ [ ! -e /etc/resolv.conf ] || mount --bind \"$1/resolv.conf\" /etc/resolv.conf; } && "
-        "exec \"$2\" --gtest_also_run_disabled_tests \"--gtest_filter=$3\"";
-    const auto run = [&](const QString& filter) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start("unshare", {"--mount", "--propagation", "private", "sh", "-c", mounts, "sh",
-                                dir.path(), QCoreApplication::applicationFilePath(), filter});
-        const bool ended = child.waitForFinished(60'000);
-        const std::string output = child.readAll().toStdString();
-        return std::pair{
-            ended && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1, output};
+// ---- Answers libcurl would take or would word in its own way.
+
+TEST_F(TransportFaults, AnAnswerThatCannotBeReadIsToldInOurOwnWords) {
+    const std::string hello5 = gzipped(5, 'x');
+    const struct {
+        const char* name;
+        std::string reply;
+        std::string failure;  // none: loads "hello"
+    } cases[] = {
+        {"gzip and one stray byte", answer(hello5 + "!", "Content-Encoding: gzip\r\n"),
+         "The answer's compression is broken."},
+        {"a chunk size that is not a number",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nhello\r\n0\r\n\r\n",
+         "The answer is not valid HTTP."},
+        {"two different lengths",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
+         "The answer is not valid HTTP: it gives two different lengths."},
+        {"a list of two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 5, 6\r\n\r\nhello!",
+         "The answer is not valid HTTP: it gives two different lengths."},
+        {"the same length twice",
+         "HTTP/1.1 200 OK\r\nContent-Length: 5\r\ncontent-length: 5\r\n\r\nhello", ""},
+        {"zstd, not asked for", answer("(zstd)", "Content-Encoding: zstd\r\n"),
+         "The answer is compressed in a way the app did not ask for."},
+        {"brotli, not asked for", answer("(br)", "Content-Encoding: br\r\n"),
+         "The answer is compressed in a way the app did not ask for."},
+        {"zstd as a transfer coding",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: zstd, chunked\r\n\r\n4\r\nzstd\r\n0\r\n\r\n",
+         "The answer is compressed in a way the app did not ask for."},
     };
-    // A filter that matches nothing: does the namespace come up at all here?
-    if (const auto [code, output] = run("None.None"); code != 0)
-        GTEST_SKIP() << "no private mount namespace with its own /etc/hosts can be made here:\n"
-                     << output;
-    const auto [code, output] = run("TransportFaultsByName.DISABLED_*");
-    EXPECT_EQ(code, 0) << output;
-    if (code == 0 && output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << output;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The connection stays open after the answer: whatever fails is the answer's doing.
+        FaultServer server = loopbackServer([&c](ServerConnection& connection) {
+            if (!connection.handshake() || !connection.readRequest() || !connection.write(c.reply))
+                return;
+            while (connection.readRequest()) {
+            }
+        });
+        const Outcome out = fetch(transport, server.url("/x"));
+        if (c.failure.empty()) {
+            EXPECT_TRUE(out.loaded) << escaped(out.text);
+            EXPECT_EQ(out.text, "hello");
+        } else {
+            expectFailure(out, c.failure);
+        }
+        ASSERT_EQ(server.requests().size(), 1u);
+        // Only what the wiping allocator decodes is asked for.
+        const std::string request = server.requests().front();
+        EXPECT_NE(request.find("\r\nAccept-Encoding: gzip, deflate\r\n"), std::string::npos)
+            << request;
+    }
 }
 
 }  // namespace
-}  // namespace fw
+}  // namespace fw::test
