@@ -58,6 +58,7 @@ void FieldWidget::sync(const View& v) {
     ViewWidget::sync(v);
     const QString text = QString::fromStdString(v.text());
     // Writing an equal text would move the cursor to the end under the user's fingers.
+    emptied_ = text.isEmpty() && !edit_->text().isEmpty();
     if (edit_->text() != text) edit_->setText(text);
     const QString hint = QString::fromStdString(v.hint());
     if (edit_->placeholderText() != hint) edit_->setPlaceholderText(hint);
