@@ -262,6 +262,16 @@ void Keyboard::emptied(QWidget* edit) {
     emptied_.push_back(edit);
 }
 
+bool Keyboard::emptiedAround(QWidget* w) const {
+    if (std::find(emptied_.begin(), emptied_.end(), w) != emptied_.end()) return true;
+    // A stop of the form (its button): a field emptied beside it.
+    if (qobject_cast<QLineEdit*>(w)) return false;
+    const ViewWidget* stop = viewWidgetOf(w);
+    const QWidget* form = stop ? viewWidgetOf(stop->parentWidget()) : nullptr;
+    return form && std::any_of(emptied_.begin(), emptied_.end(),
+                               [form](QWidget* edit) { return form->isAncestorOf(edit); });
+}
+
 QWidget* Keyboard::firstStopIn(QWidget* area) const {
     QWidget* first = nullptr;
     for (QWidget* w : chain()) {
@@ -275,7 +285,10 @@ QWidget* Keyboard::firstStopIn(QWidget* area) const {
 QWidget* Keyboard::newArea(const View& top) const {
     std::vector<QWidget*> areas;
     for (const View* v : placed_) {
-        if (v->kind() != ViewKind::View && v->kind() != ViewKind::Window) continue;
+        // Views that show a page of the app: a window, a content view or tab page, a web page.
+        if (v->kind() != ViewKind::View && v->kind() != ViewKind::Window &&
+            v->kind() != ViewKind::WebView)
+            continue;
         if (v->parent() && placed_.count(v->parent())) continue;  // inside a view shown anew
         if (v != &top && !v->ui().isShown(*v)) continue;
         if (QWidget* w = widgetFor_(*v); w && (w == topWidget_ || topWidget_->isAncestorOf(w)))
@@ -285,7 +298,10 @@ QWidget* Keyboard::newArea(const View& top) const {
     for (QWidget* stop : chain())
         for (QWidget* area : areas)
             if (area == stop || area->isAncestorOf(stop)) return area;
-    return nullptr;
+    // None holds a stop: the one highest on the screen.
+    return *std::min_element(areas.begin(), areas.end(), [this](QWidget* a, QWidget* b) {
+        return rectOf(a).top() < rectOf(b).top();
+    });
 }
 
 void Keyboard::syncEnded(const View* top) {
@@ -315,15 +331,15 @@ void Keyboard::syncEnded(const View* top) {
         target = firstStopIn(area);
         tabStart_ = rectOf(area).topLeft();
     }
-    if (!target && before &&
-        std::find(emptied_.begin(), emptied_.end(), before) != emptied_.end()) {
+    if (!target && before && emptiedAround(before)) {
         for (QWidget* w : chain())
             if (std::find(emptied_.begin(), emptied_.end(), w) != emptied_.end()) {
                 target = w;
                 break;
             }
     }
-    if (!target && !shown && !beforeUp_.empty()) {
+    // A view shown anew without a stop: the keyboard is nowhere and Tab starts at that view.
+    if (!target && !shown && !area && !beforeUp_.empty()) {
         // The stop that had the keyboard went: the nearest view around it still shown.
         for (const QPointer<ViewWidget>& w : beforeUp_) {
             if (!w || !w->isVisible() || !(w == topWidget_ || topWidget_->isAncestorOf(w)))

@@ -28,7 +28,8 @@ class ViewWidget;
 // when nothing has the keyboard. The keyboard stays where the user types:
 // - a view shown anew (a window opened, a content view or a tab's page swapped in) gets it on its
 //   first field, else on its first stop, unless the user is typing in a field still shown;
-// - when the app empties the field that has it, it goes to the first field emptied with it;
+// - when the app empties the field that has it, or a field of the form whose button has it, it
+//   goes to the first field emptied;
 // - when the stop that has it goes, it goes to the first stop of the nearest view still shown;
 // - a window that comes back on top gets back what it had.
 // While a sheet (an alert, the scanner) is up, these rules choose what it gives the keyboard back
@@ -67,9 +68,11 @@ class Keyboard {
     void to(QWidget* w, Qt::FocusReason reason);
     // The widgets Tab moves through: the stops of the top window that are shown.
     std::vector<QWidget*> chain() const;
+    // Whether the app emptied the field of this line edit, or one beside the stop in its form.
+    bool emptiedAround(QWidget* w) const;
     // The first field inside the view's widget, else its first stop.
     QWidget* firstStopIn(QWidget* area) const;
-    // The view shown anew by this sync that holds the first stop, if any.
+    // The view shown anew by this sync that holds the first stop, else the highest one.
     QWidget* newArea(const View& top) const;
     QRect rectOf(const QWidget* w) const;
     // Rings the stop that has the keyboard.
