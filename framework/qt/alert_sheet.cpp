@@ -28,8 +28,8 @@ AlertSheet::AlertSheet(RenderContext& ctx, QWidget* parent)
       card_(new QWidget(this)),
       scroll_(new QScrollArea(card_)),
       texts_(new QWidget),
-      title_(new WrappingLabel(texts_)),
-      message_(new WrappingLabel(texts_)) {
+      title_(new WrappingLabel(texts_, ctx.scale)),
+      message_(new WrappingLabel(texts_, ctx.scale)) {
     setObjectName(QStringLiteral("alertSheet"));
     setFocusPolicy(Qt::StrongFocus);
     card_->setObjectName(QStringLiteral("alertCard"));
