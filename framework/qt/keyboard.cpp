@@ -92,9 +92,9 @@ QWidget* Keyboard::at() const {
 
 QWidget* Keyboard::held() const {
     QWidget* back = nullptr;
-    if (alert_.isVisible())
+    if (shown(&alert_))
         back = alert_.returnFocus();
-    else if (scanner_ && scanner_->isVisible())
+    else if (scanner_ && shown(scanner_))
         back = scanner_->returnFocus();
     else
         return at();
@@ -103,9 +103,9 @@ QWidget* Keyboard::held() const {
 }
 
 void Keyboard::hold(QWidget* w) {
-    QWidget* sheet = alert_.isVisible()                  ? static_cast<QWidget*>(&alert_)
-                     : scanner_ && scanner_->isVisible() ? static_cast<QWidget*>(scanner_)
-                                                         : nullptr;
+    QWidget* sheet = shown(&alert_)                ? static_cast<QWidget*>(&alert_)
+                     : scanner_ && shown(scanner_) ? static_cast<QWidget*>(scanner_)
+                                                   : nullptr;
     if (!sheet) return to(w, Qt::OtherFocusReason);
     auto* control = dynamic_cast<ViewWidget*>(w);
     current_ = control;
@@ -121,12 +121,22 @@ void Keyboard::hold(QWidget* w) {
 void Keyboard::to(QWidget* w, Qt::FocusReason reason) {
     auto* control = dynamic_cast<ViewWidget*>(w);
     current_ = control;
+    // Qt gives no focus inside a window not shown yet: it is given once the window is.
+    unshown_ = screen_.isVisible() ? nullptr : w;
     if (w && !control)
         w->setFocus(reason);
     else if (QApplication::focusWidget() != &screen_)
         screen_.setFocus(reason);
     else
         mark(&screen_);
+}
+
+void Keyboard::windowShown() {
+    if (unshown_) to(unshown_, Qt::OtherFocusReason);
+}
+
+bool Keyboard::shown(const QWidget* w) const {
+    return w == &screen_ || w->isVisibleTo(&screen_);
 }
 
 QRect Keyboard::rectOf(const QWidget* w) const {
@@ -138,7 +148,7 @@ std::vector<QWidget*> Keyboard::chain() const {
     if (!top_) return out;
     const RectOf rect = [this](const View& v) -> std::optional<QRect> {
         QWidget* w = widgetFor_(v);
-        if (!w || !w->isVisible()) return std::nullopt;
+        if (!w || !shown(w)) return std::nullopt;
         return rectOf(w);
     };
     const IsStop isStop = [this](const View& v) {
@@ -229,13 +239,17 @@ void Keyboard::mark(QWidget* now) {
     mark_->follow(control, control ? control->cornerRadius() : 0, inside);
 }
 
-// A press anywhere takes the keyboard off the stop reached, as on a web page, and Tab then goes
-// on from there.
+// A press anywhere takes the keyboard off the stop reached or the field, as on a web page, and
+// Tab then goes on from there.
 void Keyboard::pressed(QObject* target, QPoint global) {
     auto* w = qobject_cast<QWidget*>(target);
     if (!w || !screen_.isAncestorOf(w) || w->window() != screen_.window()) return;
     keyed_ = false;
     tabStart_ = screen_.mapFromGlobal(global);
+    // A press beside a field takes the typing from it, as on a web page (not one on a sheet).
+    if (!qobject_cast<QLineEdit*>(w) && (w == &screen_ || viewWidgetOf(w)) &&
+        qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+        screen_.setFocus(Qt::MouseFocusReason);
     if (current_) {
         current_ = nullptr;
         mark(QApplication::focusWidget());
@@ -315,7 +329,7 @@ void Keyboard::syncEnded(const View* top) {
         const auto saved = saved_.find(top);
         QWidget* back = saved == saved_.end() ? nullptr : saved->second.data();
         if (saved != saved_.end()) saved_.erase(saved);
-        if (back && back->isVisible() && topWidget_ && topWidget_->isAncestorOf(back)) {
+        if (back && shown(back) && topWidget_ && topWidget_->isAncestorOf(back)) {
             hold(back);
             return;
         }
@@ -323,8 +337,8 @@ void Keyboard::syncEnded(const View* top) {
     if (!top_ || !topWidget_) return;
 
     QWidget* const now = held();
-    const bool shown = now && now != &screen_ && now->isVisible() && topWidget_->isAncestorOf(now);
-    const bool typing = shown && qobject_cast<QLineEdit*>(now);
+    const bool kept = now && now != &screen_ && shown(now) && topWidget_->isAncestorOf(now);
+    const bool typing = kept && qobject_cast<QLineEdit*>(now);
     QWidget* target = nullptr;
     QWidget* area = typing ? nullptr : newArea(*top_);
     if (area) {
@@ -339,18 +353,17 @@ void Keyboard::syncEnded(const View* top) {
             }
     }
     // A view shown anew without a stop: the keyboard is nowhere and Tab starts at that view.
-    if (!target && !shown && !area && !beforeUp_.empty()) {
+    if (!target && !kept && !area && !beforeUp_.empty()) {
         // The stop that had the keyboard went: the nearest view around it still shown.
         for (const QPointer<ViewWidget>& w : beforeUp_) {
-            if (!w || !w->isVisible() || !(w == topWidget_ || topWidget_->isAncestorOf(w)))
-                continue;
+            if (!w || !shown(w) || !(w == topWidget_ || topWidget_->isAncestorOf(w))) continue;
             target = firstStopIn(w);
             break;
         }
     }
     if (target) {
         hold(target);
-    } else if (now && now != &screen_ && viewWidgetOf(now) && !shown) {
+    } else if (now && now != &screen_ && viewWidgetOf(now) && !kept) {
         hold(nullptr);  // left in a window no longer on top
     }
     placed_.clear();

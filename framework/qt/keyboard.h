@@ -58,6 +58,8 @@ class Keyboard {
     void placed(const View& v);   // a widget was made for the view, or moved into a new parent
     void emptied(QWidget* edit);  // the app emptied the field of this line edit
     void syncEnded(const View* top);
+    // The window was shown: the keyboard given before takes effect.
+    void windowShown();
 
   private:
     // What the keyboard goes back to once no sheet is up: at() when none is.
@@ -75,6 +77,8 @@ class Keyboard {
     // The view shown anew by this sync that holds the first stop, else the highest one.
     QWidget* newArea(const View& top) const;
     QRect rectOf(const QWidget* w) const;
+    // Whether the widget is drawn in the window, shown or about to be.
+    bool shown(const QWidget* w) const;
     // Rings the stop that has the keyboard.
     void mark(QWidget* now);
     void pressed(QObject* target, QPoint global);
@@ -87,6 +91,7 @@ class Keyboard {
     QPointer<FocusMark> mark_;
     QPointer<ViewWidget> current_;  // the stop reached, while the screen has Qt's focus
     QPoint tabStart_;               // where Tab starts from when nothing has the keyboard
+    QPointer<QWidget> unshown_;     // given the keyboard before the window was shown
     QMetaObject::Connection focusWatch_;
     std::unique_ptr<QObject> inputWatch_;
     bool keyed_ = false;  // the last input was a key, not a press of the mouse

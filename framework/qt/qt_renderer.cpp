@@ -413,6 +413,7 @@ QWidget* QtRenderer::window() const {
 void QtRenderer::show() {
     impl_->sync();
     impl_->screen->show();
+    impl_->keyboard->windowShown();
 }
 
 void QtRenderer::syncNow() {
