@@ -44,6 +44,8 @@ CurrencyView::CurrencyView(App& app) : app_(app) {
     currencyCloser->apply(
         {.color = "#000", .font = fw::Font{"Arial", 0, true}, .textAlign = fw::TextAlign::Center});
     currencyCloser->on(fw::Event::Click, [this] { app_.ui.close(currencyWindow); });
+    // Escape closes the list, as it closes a QR window.
+    currencyWindow->setKeyButton(fw::Key::Escape, currencyCloser);
 
     currencyWindow->add(currencyHeader);
     currencyWindow->add(currencyTable);

@@ -102,7 +102,9 @@ void MainWindow::buildTop() {
     mainTopLogo = ui.imageView("mainTopLogo");
     mainTopLogo->setImage("img/zolvex2.png");
     mainTopLogo->place({.left = 2, .top = 2, .width = 100, .height = 44});
-    mainTopLogo->on(fw::Event::Click, [this] { logoClick(); });
+    // The logo toggles the dark look on an iPhone only; elsewhere it is a picture, no control.
+    if (app_.platform.device().osName == "iphone")
+        mainTopLogo->on(fw::Event::Click, [this] { logoClick(); });
     mainTop->add(mainTopLogo);
 
     struct Link {
@@ -250,7 +252,6 @@ bool MainWindow::darkLook() const {
 }
 
 void MainWindow::logoClick() {
-    if (app_.platform.device().osName != "iphone") return;
     if (!darkLook()) {
         mainWindow->setBackgroundImage("");
         mainWindow->setBackgroundColor("#000000");

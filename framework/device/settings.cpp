@@ -43,7 +43,9 @@ const Option kOptions[] = {
     {"os-name", "QUENLIO_OS_NAME", "NAME", "Device OS name (\"iphone\" for the phone layout)."},
     {"model", "QUENLIO_MODEL", "MODEL", "Device model."},
     {"mac", "QUENLIO_MAC", "ADDRESS", "Device hardware address."},
-    {"display", "QUENLIO_DISPLAY", "WxH", "Display size in units (320x480)."},
+    {"display", "QUENLIO_DISPLAY", "WxH",
+     "Display size in units (320x480): 320 to 1024 wide, from 1.5 times as high as wide to "
+     "2048 high."},
     {"scale", "QUENLIO_SCALE", "N",
      "Desktop pixels per unit (the largest up to 2 at which the window fits the screen)."},
 };
@@ -137,16 +139,30 @@ double positive(const Value& v, const QString& text, const std::string& what) {
     return number;
 }
 
+// The displays on which every view fits. The views are laid out on a design 320 units wide and
+// 480 high whose height follows the display's proportions; pages of a fixed 288 or 480 units
+// would overflow a design lower than 480, so a display is at least 1.5 times as high as it is
+// wide. The largest keeps the window within a few thousand pixels at every scale up to 2.
+constexpr double kLeastWidth = 320, kMostWidth = 1024, kMostHeight = 2048;
+constexpr double kLeastHeightPerWidth = 480.0 / 320.0;
+
 void display(const Value& v, DeviceFacts& device) {
     const QStringList parts = v.text.split(QRegularExpression(QStringLiteral("[xX]")));
     // The example is the default display, so the message never names another size.
     const DeviceFacts defaults;
-    const std::string what = "expected WIDTHxHEIGHT in units, both positive, such as " +
-                             QString::number(defaults.displayWidth).toStdString() + "x" +
-                             QString::number(defaults.displayHeight).toStdString();
+    const std::string what =
+        "expected WIDTHxHEIGHT in units, WIDTH from 320 to 1024 and HEIGHT from 1.5 x WIDTH to "
+        "2048, such as " +
+        QString::number(defaults.displayWidth).toStdString() + "x" +
+        QString::number(defaults.displayHeight).toStdString();
     if (parts.size() != 2) reject(v, what);
-    device.displayWidth = positive(v, parts[0], what);
-    device.displayHeight = positive(v, parts[1], what);
+    const double width = positive(v, parts[0], what);
+    const double height = positive(v, parts[1], what);
+    if (width < kLeastWidth || width > kMostWidth || height > kMostHeight ||
+        height < width * kLeastHeightPerWidth)
+        reject(v, what);
+    device.displayWidth = width;
+    device.displayHeight = height;
 }
 
 std::string readableFile(const Value& v) {

@@ -28,8 +28,8 @@ AlertSheet::AlertSheet(RenderContext& ctx, QWidget* parent)
       card_(new QWidget(this)),
       scroll_(new QScrollArea(card_)),
       texts_(new QWidget),
-      title_(new WrappingLabel(texts_)),
-      message_(new WrappingLabel(texts_)) {
+      title_(new WrappingLabel(texts_, ctx.scale)),
+      message_(new WrappingLabel(texts_, ctx.scale)) {
     setObjectName(QStringLiteral("alertSheet"));
     setFocusPolicy(Qt::StrongFocus);
     card_->setObjectName(QStringLiteral("alertCard"));
@@ -55,6 +55,8 @@ void AlertSheet::sync() {
         shown_ = {};
         if (isVisible() && returnFocus_ && returnFocus_->isVisible())
             returnFocus_->setFocus(Qt::OtherFocusReason);
+        else if (isVisible() && parentWidget())
+            parentWidget()->setFocus(Qt::OtherFocusReason);  // not to whatever Qt would pick next
         returnFocus_ = nullptr;
         hide();
         return;
@@ -67,7 +69,12 @@ void AlertSheet::sync() {
     build();
     show();
     raise();
-    setFocus();
+    // The keyboard starts on the cancel button: a key then never confirms an action by itself.
+    const int cancel = shown_.cancelIndex;
+    if (cancel >= 0 && cancel < static_cast<int>(buttons_.size()))
+        buttons_[static_cast<std::size_t>(cancel)]->setFocus(Qt::OtherFocusReason);
+    else
+        setFocus();
 }
 
 void AlertSheet::build() {
@@ -85,11 +92,13 @@ void AlertSheet::build() {
             new SheetButton(QString::fromStdString(shown_.buttons[i]),
                             fontFor(Font{"", 17, cancel}, ctx_.scale), kButtonColour, card_);
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        button->installEventFilter(this);
         const int index = static_cast<int>(i);
         QObject::connect(button, &QPushButton::clicked, this, [this, index] { choose(index); });
         button->show();
         buttons_.push_back(button);
     }
+    onScreen_.invalidate();  // the guard begins again with each alert
     resizeEvent(nullptr);
     update();
 }
@@ -150,6 +159,7 @@ void AlertSheet::resizeEvent(QResizeEvent*) {
 }
 
 void AlertSheet::paintEvent(QPaintEvent*) {
+    if (!onScreen_.isValid()) onScreen_.start();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillRect(rect(), QColor(0, 0, 0, 100));
@@ -159,10 +169,24 @@ void AlertSheet::paintEvent(QPaintEvent*) {
     painter.drawRoundedRect(card_->geometry(), radius, radius);
 }
 
+namespace {
+
+bool answersAlert(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+           key == Qt::Key_Space;
+}
+
+}  // namespace
+
+bool AlertSheet::keyGuarded(const QKeyEvent& event) const {
+    return event.isAutoRepeat() || !onScreen_.isValid() || onScreen_.elapsed() < kKeyGuardMs;
+}
+
 void AlertSheet::keyPressEvent(QKeyEvent* event) {
     // Keys never reach the fields under the sheet.
     event->accept();
     const int key = event->key();
+    if (!answersAlert(key) || keyGuarded(*event)) return;
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         const auto focused = std::find(buttons_.begin(), buttons_.end(), focusWidget());
         if (focused != buttons_.end() && (*focused)->hasFocus())
@@ -171,6 +195,16 @@ void AlertSheet::keyPressEvent(QKeyEvent* event) {
     } else if (key == Qt::Key_Escape && showsTopAlert()) {
         ctx_.ui.press(Key::Escape);
     }
+}
+
+// A button presses itself on Space; within the guard its keys go nowhere.
+bool AlertSheet::eventFilter(QObject*, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!answersAlert(key->key()) || !keyGuarded(*key)) return false;
+    event->accept();
+    return true;
 }
 
 bool AlertSheet::focusNextPrevChild(bool next) {

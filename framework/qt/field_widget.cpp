@@ -1,8 +1,11 @@
 #include "framework/qt/field_widget.h"
 
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPalette>
+
+#include "framework/qt/look.h"
 
 namespace fw::qt {
 
@@ -43,6 +46,14 @@ FieldWidget::FieldWidget(RenderContext& ctx, const ViewPtr& view, QWidget* paren
     const int pad = ctx.px(kFieldPadding);
     edit_->setTextMargins(pad, 0, pad, 0);
     edit_->installEventFilter(this);
+    // The field's own menu (Undo, Cut, Copy, Paste, ...) at the window's scale.
+    edit_->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(edit_, &QLineEdit::customContextMenuRequested, this, [this](QPoint at) {
+        QMenu* menu = edit_->createStandardContextMenu();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->setFont(menuFont(ctx_.scale));
+        menu->popup(edit_->mapToGlobal(at));
+    });
 
     const std::weak_ptr<View> weak = view;
     QObject::connect(edit_, &QLineEdit::textEdited, this, [this, weak](const QString& text) {
@@ -58,6 +69,7 @@ void FieldWidget::sync(const View& v) {
     ViewWidget::sync(v);
     const QString text = QString::fromStdString(v.text());
     // Writing an equal text would move the cursor to the end under the user's fingers.
+    emptied_ = text.isEmpty() && !edit_->text().isEmpty();
     if (edit_->text() != text) edit_->setText(text);
     const QString hint = QString::fromStdString(v.hint());
     if (edit_->placeholderText() != hint) edit_->setPlaceholderText(hint);

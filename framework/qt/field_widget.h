@@ -15,6 +15,8 @@ class FieldWidget final : public ViewWidget {
 
     void sync(const View& v) override;
     QLineEdit* edit() const { return edit_; }
+    // Whether the last sync emptied a text that was shown: the app cleared the field.
+    bool emptiedByApp() const { return emptied_; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -22,6 +24,7 @@ class FieldWidget final : public ViewWidget {
 
   private:
     QLineEdit* edit_;
+    bool emptied_ = false;
 };
 
 }  // namespace fw::qt

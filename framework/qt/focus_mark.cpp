@@ -9,10 +9,13 @@ namespace fw::qt {
 
 namespace {
 
-// A clear blue that stands out on the app's light backgrounds and its darker buttons alike.
-const QColor kRing(0x1a, 0x73, 0xe8, 230);
+// A clear blue that stands out on the app's light backgrounds and its darker buttons, edged in
+// white on both sides so that it stands out on blue, red and dark backgrounds too.
+const QColor kRing(0x1a, 0x73, 0xe8);
+const QColor kEdge(Qt::white);
 constexpr double kRingUnits = 1.5;
 constexpr double kGapUnits = 0.5;
+constexpr double kEdgeUnits = 0.5;
 // Square controls get softly rounded rings all the same.
 constexpr double kLeastRadiusUnits = 3;
 
@@ -21,7 +24,8 @@ constexpr double kLeastRadiusUnits = 3;
 FocusMark::FocusMark(double scale)
     : scale_(scale),
       width_(std::max(2, static_cast<int>(std::lround(kRingUnits * scale)))),
-      gap_(std::max(1, static_cast<int>(std::lround(kGapUnits * scale)))) {
+      gap_(std::max(1, static_cast<int>(std::lround(kGapUnits * scale)))),
+      edge_(std::max(1, static_cast<int>(std::lround(kEdgeUnits * scale)))) {
     setObjectName(QStringLiteral("focusMark"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
@@ -47,7 +51,7 @@ void FocusMark::follow(QWidget* control, double radius, bool inside) {
 
 void FocusMark::place() {
     if (!control_) return;
-    const int out = inside_ ? 0 : width_ + gap_;
+    const int out = inside_ ? 0 : width_ + gap_ + edge_;
     setGeometry(control_->geometry().adjusted(-out, -out, out, out));
     update();
 }
@@ -84,12 +88,15 @@ bool FocusMark::eventFilter(QObject* watched, QEvent* event) {
 void FocusMark::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(kRing, width_);
-    painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    const double half = width_ / 2.0;
-    const double radius = inside_ ? radius_ : radius_ + gap_ + half;
-    painter.drawRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half), radius, radius);
+    // The ring's middle line, its white edges inside the mark on both sides.
+    const double inset = edge_ + width_ / 2.0;
+    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const double radius = inside_ ? radius_ : radius_ + gap_ + width_ / 2.0;
+    painter.setPen(QPen(kEdge, width_ + 2 * edge_));
+    painter.drawRoundedRect(ring, radius, radius);
+    painter.setPen(QPen(kRing, width_));
+    painter.drawRoundedRect(ring, radius, radius);
 }
 
 }  // namespace fw::qt

@@ -5,9 +5,10 @@
 
 namespace fw::qt {
 
-// The ring around the control that has the keyboard. It lies beside the control in the control's
-// parent, stacked just over it, and follows it as it moves, changes size, is restacked or hidden.
-// A row fills its table's width, so its ring is drawn inside it.
+// The ring around the control that has the keyboard: blue, edged in white on both sides, so that
+// it shows on every background. It lies beside the control in the control's parent, stacked just
+// over it, and follows it as it moves, changes size, is restacked or hidden. A row or a table
+// fills its width, so its ring is drawn inside it.
 class FocusMark final : public QWidget {
   public:
     // `scale`: device pixels per unit.
@@ -30,6 +31,7 @@ class FocusMark final : public QWidget {
     const double scale_;
     const int width_;  // of the ring
     const int gap_;    // between the control and an outside ring
+    const int edge_;   // of the white on each side of the ring
 };
 
 }  // namespace fw::qt

@@ -76,6 +76,10 @@ QFont fontFor(const std::optional<Font>& font, double scale, double defaultSize)
     return f;
 }
 
+QFont menuFont(double scale) {
+    return fontFor(Font{"", 14, false}, scale);
+}
+
 int toPixels(double units, double scale) {
     return static_cast<int>(std::lround(units * scale));
 }

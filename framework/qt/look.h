@@ -25,6 +25,10 @@ std::optional<QColor> parseColour(const std::string& text);
 // The view's font at the given pixels per unit; the platform's family when it names none.
 QFont fontFor(const std::optional<Font>& font, double scale, double defaultSize = kDefaultFontSize);
 
+// The font of the context menus (Copy, Select All; a field's Cut and Paste): the app's text size
+// at the window's scale, so a menu is drawn at the scale of the window it opens over.
+QFont menuFont(double scale);
+
 // Units to whole device pixels. Edges are rounded, not lengths, so neighbours never gap.
 int toPixels(double units, double scale);
 

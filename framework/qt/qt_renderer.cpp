@@ -14,8 +14,7 @@
 #include "framework/qt/alert_sheet.h"
 #include "framework/qt/busy_indicator.h"
 #include "framework/qt/field_widget.h"
-#include "framework/qt/focus_chain.h"
-#include "framework/qt/focus_mark.h"
+#include "framework/qt/keyboard.h"
 #include "framework/qt/look.h"
 #include "framework/qt/measure.h"
 #include "framework/qt/pixel_rect.h"
@@ -41,7 +40,6 @@ class Screen final : public QWidget {
     explicit Screen(Ui& ui) : ui_(ui) {
         setObjectName(QStringLiteral("quenlioScreen"));
         setAttribute(Qt::WA_OpaquePaintEvent);
-        // No field has the keyboard until the user taps one, as on the phone.
         setFocusPolicy(Qt::ClickFocus);
         setFocus();
     }
@@ -71,18 +69,6 @@ class Screen final : public QWidget {
 
   private:
     Ui& ui_;
-};
-
-// Reports every mouse press of the application, before it is delivered.
-class PressWatch final : public QObject {
-  public:
-    std::function<void(QObject*)> onPress;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress && onPress) onPress(watched);
-        return false;
-    }
 };
 
 // A rectangle in units to device pixels, rounding edges so that neighbours meet.
@@ -163,28 +149,21 @@ struct QtRenderer::Impl {
           alert(new qt::AlertSheet(ctx, screen.get())),
           busy(new qt::BusyIndicator(ctx, screen.get())) {
         screen->setFixedSize(ctx.px(o.display.width), ctx.px(o.display.height));
+        // The title never changes: what a window of the app is titled with (a voucher code, an
+        // address) is drawn inside it, never handed to the window system, where task bars,
+        // window lists and every other client could read it.
         screen->setWindowTitle(QStringLiteral("Quenlio"));
+        // The window has a fixed size: no maximize button.
+        screen->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint);
         if (o.scanner) scannerSheet = new qt::ScannerSheet(ctx, *o.scanner, screen.get());
         for (QWidget* overlay : overlays()) overlay->setGeometry(screen->rect());
-        screen->onTab = [this](bool forward) { return moveFocus(forward); };
-        screen->onKey = [this](const QKeyEvent& event) { return key(event); };
-        focusWatch = QObject::connect(qApp, &QApplication::focusChanged, screen.get(),
-                                      [this](QWidget*, QWidget* now) { markFocus(now); });
-        // A press anywhere takes the keyboard off the control Tab reached, as on a web page.
-        pressWatch.onPress = [this](QObject* target) {
-            auto* w = qobject_cast<QWidget*>(target);
-            if (current && w && screen->isAncestorOf(w)) {
-                current = nullptr;
-                markFocus(QApplication::focusWidget());
-            }
-        };
-        qApp->installEventFilter(&pressWatch);
-    }
-
-    ~Impl() {
-        qApp->removeEventFilter(&pressWatch);
-        QObject::disconnect(focusWatch);
-        delete mark.data();
+        keyboard = std::make_unique<qt::Keyboard>(
+            ctx, *screen, *alert, scannerSheet,
+            [this](const View& v) -> qt::ViewWidget* { return widgetFor(v); });
+        screen->onTab = [this](bool forward) { return keyboard->tab(forward); };
+        screen->onKey = [this](const QKeyEvent& event) { return keyboard->key(event); };
     }
 
     std::vector<QWidget*> overlays() const {
@@ -205,7 +184,7 @@ struct QtRenderer::Impl {
 
     void sync() {
         pending = false;
-        QWidget* const keyboardBefore = keyboardAt();
+        keyboard->syncStarted();
         for (auto& [key, entry] : entries) entry.visited = false;
 
         std::vector<QWidget*> order;
@@ -225,131 +204,14 @@ struct QtRenderer::Impl {
                 if (overlay->isVisible()) overlay->raise();
 
         const auto& windows = ui.openWindows();
-        followTopWindow(windows.empty() ? nullptr : windows.back().get(), keyboardBefore);
-        const std::string title = windows.empty() ? "" : windows.back()->title();
-        screen->setWindowTitle(title.empty() ? QStringLiteral("Quenlio")
-                                             : QString::fromStdString(title));
+        keyboard->syncEnded(windows.empty() ? nullptr : windows.back().get());
         std::erase_if(webStates, [](const auto& item) { return item.second.view.expired(); });
-    }
-
-    // The keyboard stays in the top window: a window opened over the control that has it takes
-    // it away, and closing that window gives it back.
-    void followTopWindow(const View* top, QWidget* keyboardBefore) {
-        if (top == topWindow) return;
-        if (topWindowWidget && keyboardBefore && topWindowWidget->isAncestorOf(keyboardBefore))
-            savedFocus[topWindow] = keyboardBefore;
-        topWindow = top;
-        topWindowWidget = top ? widgetFor(*top) : nullptr;
-        std::erase_if(savedFocus, [](const auto& item) { return !item.second; });
-        const auto saved = savedFocus.find(top);
-        QWidget* back = saved == savedFocus.end() ? nullptr : saved->second.data();
-        if (saved != savedFocus.end()) savedFocus.erase(saved);
-        QWidget* now = keyboardAt();
-        if (back && back->isVisible() && topWindowWidget && topWindowWidget->isAncestorOf(back))
-            keyboardTo(back, Qt::OtherFocusReason);
-        else if (now && inAWindow(now) && !(topWindowWidget && topWindowWidget->isAncestorOf(now)))
-            keyboardTo(nullptr, Qt::OtherFocusReason);
-    }
-
-    // Where the keyboard is: the control Tab reached, or the widget that has Qt's focus.
-    QWidget* keyboardAt() const {
-        if (current && current->isVisible() && QApplication::focusWidget() == screen.get())
-            return current;
-        return QApplication::focusWidget();
-    }
-
-    // Gives the keyboard to a field's line edit (Qt's focus) or to a control. A control never
-    // takes Qt's focus: the screen keeps it and passes the keys on (moving Qt's focus into a
-    // window beside a web page upsets how Qt composes the page with the window on X11).
-    void keyboardTo(QWidget* w, Qt::FocusReason reason) {
-        auto* control = dynamic_cast<qt::ViewWidget*>(w);
-        current = control;
-        if (w && !control) {
-            w->setFocus(reason);
-        } else if (QApplication::focusWidget() != screen.get()) {
-            screen->setFocus(reason);
-        } else {
-            markFocus(screen.get());
-        }
-    }
-
-    // Whether the widget draws a view of a window (rather than being a sheet over them).
-    bool inAWindow(QWidget* w) const {
-        for (; w && w != screen.get(); w = w->parentWidget())
-            if (dynamic_cast<qt::ViewWidget*>(w)) return true;
-        return false;
     }
 
     qt::ViewWidget* widgetFor(const View& v) const {
         const auto it = entries.find(&v);
         if (it == entries.end() || it->second.view.lock().get() != &v) return nullptr;
         return it->second.widget;
-    }
-
-    // The widgets Tab moves through: the controls of the top window that are shown.
-    std::vector<QWidget*> focusChain() const {
-        std::vector<QWidget*> out;
-        if (ui.openWindows().empty()) return out;
-        for (const View* v : qt::controlsInOrder(*ui.openWindows().back())) {
-            QWidget* w = widgetFor(*v);
-            if (w && v->kind() == ViewKind::TextField) w = static_cast<qt::FieldWidget*>(w)->edit();
-            if (w && w->isVisible()) out.push_back(w);
-        }
-        return out;
-    }
-
-    // Tab and Shift+Tab: the next or the previous control of the top window, round the end.
-    bool moveFocus(bool forward) {
-        const std::vector<QWidget*> chain = focusChain();
-        if (chain.empty()) return true;
-        const auto at = std::find(chain.begin(), chain.end(), keyboardAt());
-        const auto count = static_cast<std::ptrdiff_t>(chain.size());
-        std::ptrdiff_t next = forward ? 0 : count - 1;
-        if (at != chain.end()) next = ((at - chain.begin()) + (forward ? 1 : -1) + count) % count;
-        QWidget* w = chain[static_cast<std::size_t>(next)];
-        keyboardTo(w, forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-        for (QWidget* up = w->parentWidget(); up; up = up->parentWidget())
-            if (auto* table = dynamic_cast<qt::TableWidget*>(up)) table->showChild(w);
-        return true;
-    }
-
-    ViewPtr focusedView() const {
-        for (QWidget* w = keyboardAt(); w && w != screen.get(); w = w->parentWidget())
-            if (auto* vw = dynamic_cast<qt::ViewWidget*>(w)) return vw->view();
-        return nullptr;
-    }
-
-    // The keys no widget took: Space and Return tap the control Tab reached; Escape goes to the
-    // model (a window may close on it).
-    bool key(const QKeyEvent& event) {
-        const int k = event.key();
-        const bool plain = (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-        if (!plain) return false;
-        if (k == Qt::Key_Space || k == Qt::Key_Return || k == Qt::Key_Enter) {
-            auto* control = dynamic_cast<qt::ViewWidget*>(keyboardAt());
-            if (!control) return false;
-            if (!event.isAutoRepeat()) control->tapFromKeyboard();
-            return true;
-        }
-        if (k != Qt::Key_Escape) return false;
-        const ViewPtr focus = focusedView();
-        ui.press(Key::Escape, focus.get());
-        return true;
-    }
-
-    // Rings the control that has the keyboard: a view's widget, or the line edit of a field.
-    void markFocus(QWidget* now) {
-        qt::ViewWidget* control = nullptr;
-        if (now == screen.get()) {
-            control = current;
-        } else if (qobject_cast<QLineEdit*>(now) && screen->isAncestorOf(now)) {
-            current = nullptr;  // a field took the keyboard
-            control = dynamic_cast<qt::ViewWidget*>(now->parentWidget());
-        }
-        if (!control && !mark) return;
-        if (!mark) mark = new qt::FocusMark(ctx.scale);
-        const bool row = control && control->kind() == ViewKind::TableRow;
-        mark->follow(control, control ? control->cornerRadius() : 0, row);
     }
 
     qt::ViewWidget* create(const ViewPtr& v, QWidget* container) {
@@ -388,10 +250,12 @@ struct QtRenderer::Impl {
             entry.widget->setGeometry(geometry);
             entry.widget->show();
             if (placed) *placed = true;
+            keyboard->placed(*v);
         } else if (entry.widget->parentWidget() != container) {
             entry.widget->setParent(container);
             entry.widget->show();
             if (placed) *placed = true;
+            keyboard->placed(*v);
         }
         entry.visited = true;
         qt::ViewWidget* widget = entry.widget;
@@ -400,6 +264,10 @@ struct QtRenderer::Impl {
             static_cast<qt::WebWidget*>(widget)->sync(*v, webState(*v).generation);
         else
             widget->sync(*v);
+        if (v->kind() == ViewKind::TextField) {
+            auto* field = static_cast<qt::FieldWidget*>(widget);
+            if (field->emptiedByApp()) keyboard->emptied(field->edit());
+        }
 
         if (v->kind() == ViewKind::TableView)
             layoutRows(v, static_cast<qt::TableWidget*>(widget), entry.rows);
@@ -511,15 +379,7 @@ struct QtRenderer::Impl {
     std::unordered_map<const View*, WebState> webStates;
     std::vector<QWidget*> screenStacking;
     bool pending = false;
-    // The keyboard: the ring, the top window as last synced, and the control each window under it
-    // had when it was covered.
-    QPointer<qt::FocusMark> mark;
-    QPointer<qt::ViewWidget> current;  // the control Tab reached, while the screen has Qt's focus
-    QMetaObject::Connection focusWatch;
-    PressWatch pressWatch;
-    const View* topWindow = nullptr;
-    QPointer<QWidget> topWindowWidget;
-    std::unordered_map<const View*, QPointer<QWidget>> savedFocus;
+    std::unique_ptr<qt::Keyboard> keyboard;
 };
 
 QtRenderer::QtRenderer(Ui& ui, RendererOptions options)
@@ -553,6 +413,7 @@ QWidget* QtRenderer::window() const {
 void QtRenderer::show() {
     impl_->sync();
     impl_->screen->show();
+    impl_->keyboard->windowShown();
 }
 
 void QtRenderer::syncNow() {
@@ -564,7 +425,7 @@ QWidget* QtRenderer::widgetFor(const View& v) const {
 }
 
 QWidget* QtRenderer::keyboardFocus() const {
-    return impl_->keyboardAt();
+    return impl_->keyboard->at();
 }
 
 qt::ScannerSheet* QtRenderer::scannerSheet() const {

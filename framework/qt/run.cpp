@@ -50,6 +50,22 @@ void prepareWebEngine() {
         qputenv("QT_WIDGETS_RHI", "1");
 }
 
+// Whether this start opens the window (rather than running headless, under the driver or to time
+// the start), so that a failure must be shown in it: started from a desktop, the app would
+// otherwise never appear.
+bool opensWindow(const std::vector<std::string>& args, const DesktopOptions& desktop) {
+    const bool headless = std::find(args.begin(), args.end(), "--headless") != args.end();
+    return !headless && !desktop.automation && !desktop.measureStartup && displayAvailable();
+}
+
+// The dialog of a start that failed before the window was made.
+void showStartErrorAlone(char** argv, const std::string& message) {
+    int qtArgc = 1;  // Qt sees the program's name alone: its xcb would take --display
+    QApplication gui(qtArgc, argv);
+    QApplication::setWindowIcon(qt::appIcon());
+    qt::showStartError(message);
+}
+
 }  // namespace
 
 int run(int argc, char** argv, const AppFactory& makeApp, const std::string& version) {
@@ -61,8 +77,12 @@ int run(int argc, char** argv, const AppFactory& makeApp, const std::string& ver
                            .started = started};
 
     int exitCode = 0;
-    const std::optional<Settings> settings = startSettings(args, version, exitCode);
-    if (!settings) return exitCode;
+    std::string error;
+    const std::optional<Settings> settings = startSettings(args, version, exitCode, &error);
+    if (!settings) {
+        if (!error.empty() && opensWindow(args, desktop)) showStartErrorAlone(argv, error);
+        return exitCode;
+    }
     if (!settings->headless && !displayAvailable()) {
         std::cerr << "quenlio: no display to open the window on (DISPLAY and WAYLAND_DISPLAY are "
                      "unset).\nRun it under a virtual display with `xvfb-run scripts/run`, or "
@@ -79,9 +99,8 @@ int run(int argc, char** argv, const AppFactory& makeApp, const std::string& ver
             return runDesktop(*settings, makeApp, desktop);
         } catch (const std::runtime_error& e) {  // a StoreError is one
             std::cerr << "quenlio: " << e.what() << '\n';
-            // Started from a desktop, the app would otherwise never appear. A driver reads
-            // stderr instead.
-            if (!desktop.automation && !desktop.measureStartup) qt::showStartError(e.what());
+            // A driver reads stderr instead.
+            if (opensWindow(args, desktop)) qt::showStartError(e.what());
             return 1;
         }
     });

@@ -110,6 +110,8 @@ void ScannerSheet::sync() {
 void ScannerSheet::close() {
     if (isVisible() && returnFocus_ && returnFocus_->isVisible())
         returnFocus_->setFocus(Qt::OtherFocusReason);
+    else if (isVisible() && parentWidget())
+        parentWidget()->setFocus(Qt::OtherFocusReason);  // not to whatever Qt would pick next
     returnFocus_ = nullptr;
     hide();
     // The camera may be the one calling: let its signal return first.

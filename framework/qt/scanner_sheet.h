@@ -24,6 +24,10 @@ class ScannerSheet final : public QWidget {
     void open();
     // Closes the sheet once the capture was answered elsewhere (a test or the app).
     void sync();
+    // What gets the keyboard back when the sheet closes; the renderer may point it elsewhere while
+    // the sheet is open (the control it came from is gone).
+    QWidget* returnFocus() const { return returnFocus_; }
+    void setReturnFocus(QWidget* w) { returnFocus_ = w; }
 
     // Answers the capture with the code in a picture, or with an error when it holds none.
     void answerWithImage(const QImage& image);

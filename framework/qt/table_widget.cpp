@@ -2,6 +2,7 @@
 
 #include <QScrollArea>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace fw::qt {
 
@@ -58,6 +59,43 @@ void TableWidget::showChild(QWidget* child) {
 
 void TableWidget::scrollTo(int value) {
     area_->verticalScrollBar()->setValue(value);
+}
+
+}  // namespace fw::qt
+
+namespace fw::qt {
+
+bool TableWidget::scrolls() const {
+    return area_->verticalScrollBar()->maximum() > 0;
+}
+
+bool TableWidget::scrollByKey(int key) {
+    QScrollBar* bar = area_->verticalScrollBar();
+    const int step = bar->singleStep();
+    // A page keeps one step of what was shown, so the reader keeps their place.
+    const int page = std::max(step, area_->viewport()->height() - step);
+    switch (key) {
+        case Qt::Key_Up:
+            bar->setValue(bar->value() - step);
+            return true;
+        case Qt::Key_Down:
+            bar->setValue(bar->value() + step);
+            return true;
+        case Qt::Key_PageUp:
+            bar->setValue(bar->value() - page);
+            return true;
+        case Qt::Key_PageDown:
+            bar->setValue(bar->value() + page);
+            return true;
+        case Qt::Key_Home:
+            bar->setValue(bar->minimum());
+            return true;
+        case Qt::Key_End:
+            bar->setValue(bar->maximum());
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace fw::qt

@@ -9,7 +9,8 @@ class QScrollArea;
 namespace fw::qt {
 
 // A table view: its rows stacked in a scrolling area without scroll bars (the wheel scrolls, and
-// so does dragging a row, as a finger would).
+// so does dragging a row, as a finger would; so do the arrow keys, Page Up and Down, Home and End
+// while the keyboard is on the table or one of its rows).
 class TableWidget final : public ViewWidget {
   public:
     TableWidget(RenderContext& ctx, const ViewPtr& view, QWidget* parent);
@@ -20,6 +21,10 @@ class TableWidget final : public ViewWidget {
 
     int scrollValue() const;
     void scrollTo(int value);
+    // Whether its rows reach past what it shows, so that it has something to scroll.
+    bool scrolls() const;
+    // Scrolls as the key asks; false for a key that does not scroll.
+    bool scrollByKey(int key);
     // Scrolls by the least distance that shows the whole widget, a row or a view in one.
     void showChild(QWidget* child);
 

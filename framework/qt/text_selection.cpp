@@ -6,10 +6,13 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+
+#include "framework/qt/look.h"
 
 namespace fw::qt {
 
@@ -77,7 +80,8 @@ std::vector<TextLine> drawnLines(const QString& text, const QFont& font, const Q
     return out;
 }
 
-TextSelection::TextSelection(QWidget* owner) : QObject(owner), owner_(owner) {}
+TextSelection::TextSelection(QWidget* owner, double scale)
+    : QObject(owner), owner_(owner), scale_(scale) {}
 
 TextSelection::~TextSelection() {
     setActive(false);
@@ -118,11 +122,21 @@ void TextSelection::select(const QString& text, int anchor, int cursor) {
     owner_->update();
 }
 
+// The characters between blanks around the point, less the punctuation before and after them: an
+// address followed by "?", a sum in brackets or a word that ends a sentence comes alone. Marks
+// inside stay (the dots of a figure, the dashes of a code).
 void TextSelection::selectWord(const QString& text, int at) {
     const int size = static_cast<int>(text.size());
     int from = std::clamp(at, 0, size), to = from;
     while (from > 0 && !text.at(from - 1).isSpace()) --from;
     while (to < size && !text.at(to).isSpace()) ++to;
+    int first = from, last = to;
+    while (first < last && text.at(first).isPunct()) ++first;
+    while (last > first && text.at(last - 1).isPunct()) --last;
+    if (first < last) {
+        from = first;
+        to = last;
+    }
     select(text, from, to);
 }
 
@@ -163,6 +177,7 @@ void TextSelection::paint(QPainter& painter, const QFont& font,
 void TextSelection::showMenu(QPoint globalPos, const QString& text) {
     auto* menu = new QMenu(owner_);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setFont(menuFont(scale_));
     QAction* copyAction = menu->addAction(QStringLiteral("Copy"));
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(!empty());
@@ -189,7 +204,8 @@ void TextSelection::setActive(bool active) {
 }
 
 // While something is selected: Ctrl+C copies it wherever the keyboard is (a field copies its own
-// selection), and a press anywhere but on the owner or in a menu clears it.
+// selection), and a left press anywhere but on the owner or in a menu clears it. A right click
+// keeps it, wherever it lands: on the owner it opens the menu that copies it.
 bool TextSelection::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
@@ -199,8 +215,14 @@ bool TextSelection::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
         const auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget != owner_ && widget->window()->windowType() != Qt::Popup) clear();
+        // A press the owner ignored goes on to the widgets around it: where it landed counts.
+        const bool onOwner =
+            owner_->rect().contains(owner_->mapFromGlobal(mouse->globalPosition().toPoint()));
+        if (mouse->button() == Qt::LeftButton && widget && !onOwner &&
+            widget->window()->windowType() != Qt::Popup)
+            clear();
     }
     return false;
 }

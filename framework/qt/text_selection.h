@@ -24,13 +24,15 @@ std::vector<TextLine> drawnLines(const QString& text, const QFont& font, const Q
                                  int flags);
 
 // The text of one widget selected with the mouse, as on a web page: a press on the text and a
-// drag select, a double click takes a word, Ctrl+C and the context menu copy. The widget feeds it
-// the mouse and its lines, and paints the highlight under its text. One selection at a time: a new
-// one, or a press anywhere else, clears the last. A finished selection is also offered to the
+// drag select, a double click takes a word (without the punctuation around it), Ctrl+C and the
+// context menu copy. The widget feeds it the mouse and its lines, and paints the highlight under
+// its text. One selection at a time: a new one, or a left press anywhere else, clears the last; a
+// right click keeps it for the menu. A finished selection is also offered to the
 // window system's primary selection, where it has one.
 class TextSelection final : public QObject {
   public:
-    explicit TextSelection(QWidget* owner);
+    // `scale`: device pixels per unit, for the context menu.
+    TextSelection(QWidget* owner, double scale);
     ~TextSelection() override;
 
     bool empty() const { return anchor_ == cursor_; }
@@ -63,6 +65,7 @@ class TextSelection final : public QObject {
     void setActive(bool active);
 
     QWidget* owner_;
+    double scale_;
     QString text_;
     int anchor_ = 0, cursor_ = 0;
     bool active_ = false;

@@ -199,7 +199,7 @@ std::vector<TextLine> ViewWidget::textLines() const {
 }
 
 TextSelection* ViewWidget::makeSelection() {
-    if (!selection_) selection_ = new TextSelection(this);
+    if (!selection_) selection_ = new TextSelection(this, ctx_.scale);
     return selection_;
 }
 

@@ -26,6 +26,10 @@ class WebPage {
     virtual void setBackdrop(const QImage& image) = 0;
     virtual void runScript(const QString& script,
                            std::function<void(const QVariant&)> done = {}) = 0;
+    // An inert page takes no mouse and no keyboard of its own: a click on it is a click on the
+    // view, and it never holds the focus. No page offers the browser's own menu (back, reload,
+    // save, view source), inert or not.
+    virtual void setInert(bool inert) = 0;
 
     std::function<void()> onLoadStarted;
     std::function<void(bool ok)> onLoadFinished;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPointer>
+#include <QUrl>
 #include <vector>
 
 #include "framework/qt/lazy_module.h"
@@ -50,9 +51,12 @@ WebWidget::~WebWidget() = default;
 void WebWidget::sync(const View& v, unsigned generation) {
     ViewWidget::sync(v);
     if (!page_) return;
-    // A web view the app taps as a whole (the deposit address's QR code) takes the clicks
-    // itself; any other page keeps them for its own links and scrolling.
-    page_->widget()->setAttribute(Qt::WA_TransparentForMouseEvents, v.handles(Event::Click));
+    // A page the app draws into (its own local pages: the QR codes) or taps as a whole (the
+    // deposit address's QR code) takes no clicks or keys of its own: a click inside a QR window
+    // then neither moves the keyboard into the page, which upsets how Qt composes the page with
+    // the window on X11, nor keeps Escape from closing it. A page from the web keeps its clicks
+    // for its own links and scrolling.
+    page_->setInert(v.handles(Event::Click) || QUrl(QString::fromStdString(v.url())).isRelative());
     syncBackground(v);
     if ((generation != generation_ || !loadedOnce_) && !v.url().empty()) {
         generation_ = generation;

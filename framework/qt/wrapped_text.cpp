@@ -63,8 +63,8 @@ QStringList wrapText(const QString& text, const QFont& font, int width) {
     return out;
 }
 
-WrappingLabel::WrappingLabel(QWidget* parent)
-    : QLabel(parent), selection_(new TextSelection(this)) {
+WrappingLabel::WrappingLabel(QWidget* parent, double scale)
+    : QLabel(parent), selection_(new TextSelection(this, scale)) {
     setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setCursor(Qt::IBeamCursor);

@@ -21,7 +21,8 @@ std::vector<std::pair<int, int>> wrapRanges(const QString& text, const QFont& fo
 // selected with the mouse and copied.
 class WrappingLabel final : public QLabel {
   public:
-    explicit WrappingLabel(QWidget* parent);
+    // `scale`: device pixels per unit, for the context menu.
+    WrappingLabel(QWidget* parent, double scale);
     int heightForWidth(int width) const override;
     // The lines as drawn at the label's present width.
     QStringList lines() const { return wrapText(text(), font(), contentsRect().width()); }

@@ -60,11 +60,18 @@ void prepareProcess() {
 }
 
 std::optional<Settings> startSettings(const std::vector<std::string>& args,
-                                      const std::string& version, int& exitCode) {
+                                      const std::string& version, int& exitCode,
+                                      std::string* error) {
     SettingsResult parsed = parseSettings(args, version);
     if (!parsed.settings) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         exitCode = parsed.exitCode;
+        if (error && parsed.exitCode != 0) {
+            std::string_view text = parsed.message;
+            if (text.starts_with("quenlio: ")) text.remove_prefix(9);
+            while (text.ends_with('\n')) text.remove_suffix(1);
+            *error = text;
+        }
     }
     return std::move(parsed.settings);
 }

@@ -15,9 +15,11 @@ namespace fw {
 void prepareProcess();
 
 // The settings of this start; or nothing once --help, --version or a bad setting has printed its
-// message, with the program's exit status in `exitCode`.
+// message, with the program's exit status in `exitCode` and, for a bad setting, what is wrong in
+// `error` (without the program's name), for a window to show as well.
 std::optional<Settings> startSettings(const std::vector<std::string>& args,
-                                      const std::string& version, int& exitCode);
+                                      const std::string& version, int& exitCode,
+                                      std::string* error = nullptr);
 
 // Runs the program's event loop in `body`; a store or start-up failure says why on stderr and
 // ends with status 1. Ends the process with the status without unwinding: the stdin reader thread

@@ -22,17 +22,10 @@ void ActivityIndicator::hide() {
     changed_();
 }
 
-int Alert::buttonFor(Key key) const {
+int Alert::buttonFor(Key) const {
     const int count = static_cast<int>(buttons.size());
-    const bool hasCancel = cancelIndex >= 0 && cancelIndex < count;
-    if (key == Key::Escape) return hasCancel ? cancelIndex : count == 1 ? 0 : -1;
-    int found = -1;
-    for (int i = 0; i < count; ++i) {
-        if (i == cancelIndex) continue;
-        if (found >= 0) return -1;
-        found = i;
-    }
-    return found;
+    if (cancelIndex >= 0 && cancelIndex < count) return cancelIndex;
+    return count == 1 ? 0 : -1;
 }
 
 Ui::Ui() : indicator_([this] { changed(); }) {}
@@ -85,7 +78,8 @@ bool Ui::isShown(const View& view) const {
         const View* up = v->parent();
         if (up->kind() == ViewKind::TableView && v->kind() == ViewKind::TableRow) {
             const auto& rows = up->rows();
-            if (std::none_of(rows.begin(), rows.end(), [v](const ViewPtr& r) { return r.get() == v; }))
+            if (std::none_of(rows.begin(), rows.end(),
+                             [v](const ViewPtr& r) { return r.get() == v; }))
                 return false;
         } else if (!std::any_of(up->children().begin(), up->children().end(),
                                 [v](const ViewPtr& c) { return c.get() == v; })) {
@@ -94,7 +88,8 @@ bool Ui::isShown(const View& view) const {
         v = up;
     }
     return v->kind() == ViewKind::Window &&
-           std::any_of(windows_.begin(), windows_.end(), [v](const ViewPtr& w) { return w.get() == v; });
+           std::any_of(windows_.begin(), windows_.end(),
+                       [v](const ViewPtr& w) { return w.get() == v; });
 }
 
 void Ui::setRootBackground(std::string colour) {
@@ -173,7 +168,8 @@ Size Ui::measure(const View& v) const {
             longest = std::max(longest, ++current);
         }
     }
-    return {std::ceil(static_cast<double>(longest) * size * 0.55), std::ceil(static_cast<double>(lines) * size * 1.2)};
+    return {std::ceil(static_cast<double>(longest) * size * 0.55),
+            std::ceil(static_cast<double>(lines) * size * 1.2)};
 }
 
 Rect Ui::frame(const View& v, Size displaySize) const {

@@ -18,14 +18,14 @@ struct Alert {
     int cancelIndex = -1;
     std::function<void(int index)> onChoice;
 
-    // The button a key chooses, or -1: Return the one button that is not the cancel button,
-    // Escape the cancel button, or the only button when there is no other to choose.
+    // The button a key chooses, or -1: the cancel button, else the only button. Return and Escape
+    // alike: no key answers with the alert's action unless the user moved the keyboard to it.
     int buttonFor(Key key) const;
 };
 
 // The one busy indicator: a message, shown or hidden; it never blocks input.
 class ActivityIndicator {
-public:
+  public:
     explicit ActivityIndicator(std::function<void()> changed) : changed_(std::move(changed)) {}
     void setMessage(std::string m);
     void show();
@@ -33,7 +33,7 @@ public:
     bool visible() const { return visible_; }
     const std::string& message() const { return message_; }
 
-private:
+  private:
     std::function<void()> changed_;
     std::string message_;
     bool visible_ = false;
@@ -42,7 +42,7 @@ private:
 // The view model's root: creates and names views, keeps the stack of open windows, the alerts
 // and the busy indicator, and delivers the user's actions as events.
 class Ui {
-public:
+  public:
     Ui();
     Ui(const Ui&) = delete;
     Ui& operator=(const Ui&) = delete;
@@ -51,10 +51,18 @@ public:
     // `local` views (the children of table rows, whose names repeat) are not.
     ViewPtr create(ViewKind kind, const std::string& name, bool local = false);
     ViewPtr window(const std::string& name) { return create(ViewKind::Window, name); }
-    ViewPtr view(const std::string& name, bool local = false) { return create(ViewKind::View, name, local); }
-    ViewPtr label(const std::string& name, bool local = false) { return create(ViewKind::Label, name, local); }
-    ViewPtr imageView(const std::string& name, bool local = false) { return create(ViewKind::ImageView, name, local); }
-    ViewPtr button(const std::string& name, bool local = false) { return create(ViewKind::Button, name, local); }
+    ViewPtr view(const std::string& name, bool local = false) {
+        return create(ViewKind::View, name, local);
+    }
+    ViewPtr label(const std::string& name, bool local = false) {
+        return create(ViewKind::Label, name, local);
+    }
+    ViewPtr imageView(const std::string& name, bool local = false) {
+        return create(ViewKind::ImageView, name, local);
+    }
+    ViewPtr button(const std::string& name, bool local = false) {
+        return create(ViewKind::Button, name, local);
+    }
     ViewPtr textField(const std::string& name) { return create(ViewKind::TextField, name); }
     ViewPtr tableView(const std::string& name) { return create(ViewKind::TableView, name); }
     ViewPtr tableRow(const std::string& rowClass);
@@ -80,7 +88,8 @@ public:
     void showAlert(Alert alert);
     const std::vector<Alert>& alerts() const { return alerts_; }
     const Alert* topAlert() const { return alerts_.empty() ? nullptr : &alerts_.back(); }
-    // Answers the top alert with the button at `index`; false when there is none or the index is out of range.
+    // Answers the top alert with the button at `index`; false when there is none or the index is
+    // out of range.
     bool choose(int index);
 
     ActivityIndicator& indicator() { return indicator_; }
@@ -93,9 +102,10 @@ public:
     void tapRow(View& table, std::size_t index);
     void type(View& field, std::string text);  // replaces the text and raises change
     // A key the user pressed. An open alert takes every key and chooses the button the key names
-    // (Alert::buttonFor). Otherwise the key goes to `focus`, the view that has the keyboard (the
-    // top window when none has), and on to each view around it: the first that names a button for
-    // the key taps that button, when it is shown. Whether a button was chosen or tapped.
+    // (Alert::buttonFor: the cancel button or the only one). Otherwise the key goes to `focus`, the
+    // view that has the keyboard (the top window when none has), and on to each view around it: the
+    // first that names a button for the key taps that button, when it is shown. Whether a button
+    // was chosen or tapped.
     bool press(Key key, View* focus = nullptr);
 
     // Web views: what happens when a URL is set (the renderer loads the page; headless runs report
@@ -116,7 +126,7 @@ public:
     // The resolved rectangle of a view in its parent, in units.
     Rect frame(const View& v, Size displaySize) const;
 
-private:
+  private:
     std::map<std::string, std::weak_ptr<View>> registry_;
     std::vector<ViewPtr> windows_;
     std::vector<Alert> alerts_;

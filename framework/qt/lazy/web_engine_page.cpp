@@ -18,6 +18,7 @@ constexpr const char* kBackdropScript = "quenlioBackdrop";
 class WebEnginePage final : public WebPage {
   public:
     explicit WebEnginePage(QWidget* parent) : view_(new QWebEngineView(parent)) {
+        view_->setContextMenuPolicy(Qt::NoContextMenu);
         QObject::connect(view_, &QWebEngineView::loadStarted, view_, [this] {
             if (onLoadStarted) onLoadStarted();
         });
@@ -68,6 +69,12 @@ class WebEnginePage final : public WebPage {
             view_->page()->runJavaScript(script, std::move(done));
         else
             view_->page()->runJavaScript(script);
+    }
+
+    void setInert(bool inert) override {
+        view_->setAttribute(Qt::WA_TransparentForMouseEvents, inert);
+        view_->setFocusPolicy(inert ? Qt::NoFocus : Qt::StrongFocus);
+        if (inert && view_->focusProxy()) view_->focusProxy()->clearFocus();
     }
 
   private:

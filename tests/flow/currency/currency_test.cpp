@@ -113,6 +113,12 @@ TEST_F(Currency, BtcAndTheActiveRowCannotBeChosenAndCloseOnlyCloses) {
     EXPECT_FALSE(listOpen());
     EXPECT_EQ(app->ourCurrency, "USD");
     EXPECT_EQ(requestCount(), 1u);
+
+    // Escape closes it as Close does, from a row as from the window.
+    openWallets();
+    EXPECT_TRUE(ui.press(fw::Key::Escape, rows().rows()[2].get()));
+    EXPECT_FALSE(listOpen());
+    EXPECT_EQ(app->ourCurrency, "USD");
 }
 
 TEST_F(Currency, EachOpeningReloadsAndFailuresKeepThePreviousRows) {

@@ -174,6 +174,7 @@ TEST_F(MainFlow, LogoTogglesTheDarkLookOnAnIphone) {
 TEST_F(MainFlow, LogoDoesNothingElsewhere) {
     settings.device.osName = "android";
     logIn();
+    EXPECT_FALSE(view("mainTopLogo").tappable()) << "a picture, not a control the keyboard stops on";
     tap("mainTopLogo");
     EXPECT_EQ(background("mainWindow"), "img/backgroundImage.png");
     EXPECT_EQ(colour("balanceUser"), "#555");

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "framework/qt/alert_sheet.h"
 #include "framework/qt/look.h"
 #include "framework/qt/wrapped_text.h"
 #include "renderer_fixture.h"
@@ -124,7 +125,7 @@ TEST_F(RendererTest, AMessageTallerThanTheWindowScrollsInsideTheSheet) {
     EXPECT_TRUE(card->rect().contains(ok->geometry())) << "the button stays in view";
 }
 
-TEST_F(RendererTest, EnterChoosesTheOnlyButtonThatIsNotCancelAndEscapeTheCancelOrTheOnlyButton) {
+TEST_F(RendererTest, ReturnAndEscapeChooseTheCancelButtonOrTheOnlyOneAndNeverTheAction) {
     openWindow("#fff");
     const struct {
         std::vector<std::string> buttons;
@@ -132,21 +133,22 @@ TEST_F(RendererTest, EnterChoosesTheOnlyButtonThatIsNotCancelAndEscapeTheCancelO
         int key;
         int chosen;  // -1: the alert stays open
     } cases[] = {
-        {{"Yes", "No"}, 1, Qt::Key_Return, 0},
+        {{"Yes", "No"}, 1, Qt::Key_Return, 1},
         {{"Yes", "No"}, 1, Qt::Key_Escape, 1},
         {{"Return"}, -1, Qt::Key_Enter, 0},
         {{"Return"}, -1, Qt::Key_Escape, 0},
-        {{"A", "B", "C"}, 2, Qt::Key_Return, -1},
-        {{"No", "Yes"}, 0, Qt::Key_Return, 1},
+        {{"A", "B", "C"}, 2, Qt::Key_Return, 2},
+        {{"No", "Yes"}, 0, Qt::Key_Return, 0},
         {{"View QR", "Close"}, -1, Qt::Key_Escape, -1},
+        {{"View QR", "Close"}, -1, Qt::Key_Return, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.buttons.size() * 100 + c.key);
         int chosen = -1;
         ui.showAlert({"Question", "", c.buttons, c.cancel, [&chosen](int i) { chosen = i; }});
         settle();
-        QWidget* sheet = renderer->window()->findChild<QWidget*>("alertSheet");
-        QTest::keyClick(sheet, static_cast<Qt::Key>(c.key));
+        QTest::qWait(fw::qt::AlertSheet::kKeyGuardMs + 60);
+        QTest::keyClick(renderer->keyboardFocus(), static_cast<Qt::Key>(c.key));
         EXPECT_EQ(chosen, c.chosen);
         if (ui.topAlert()) ui.choose(0);
         settle();

@@ -179,6 +179,51 @@ TEST_F(SelectionTest, ADoubleClickSelectsAWordWhereATapDoesNothingAndTheMenuCopi
     EXPECT_EQ(std::count(seen.begin(), seen.end(), "click"), 2) << "a double click taps twice";
 }
 
+TEST_F(SelectionTest, ARightClickKeepsTheSelectionAndItsMenuCopiesItAtTheWindowsScale) {
+    auto confirm = label("confirm", "Send to " + kAddress + "?", false);
+    confirm->place({.left = 10, .top = 20, .width = 300, .height = 60});
+    window->add(confirm);
+    settle();
+    QWindow* w = renderer->window()->windowHandle();
+    const QPoint onAddress = pointIn(confirm, {300, 76});
+    QTest::mouseDClick(w, Qt::LeftButton, {}, onAddress);
+    settle();
+    EXPECT_EQ(selected(confirm).toStdString(), kAddress) << "without the question mark";
+
+    QGuiApplication::clipboard()->clear();
+    QTest::mousePress(w, Qt::RightButton, {}, onAddress);
+    QTest::mouseRelease(w, Qt::RightButton, {}, onAddress);
+    settle();
+    EXPECT_EQ(selected(confirm).toStdString(), kAddress) << "the right click cleared it";
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no menu";
+    EXPECT_EQ(menu->font().pixelSize(), static_cast<int>(14 * kScale)) << "drawn at 1x";
+    ASSERT_FALSE(menu->actions().isEmpty());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    menu->actions()[0]->trigger();
+    menu->close();
+    settle();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), kAddress);
+}
+
+TEST(TextSelectionWords, ADoubleClickTakesTheWordWithoutThePunctuationAroundIt) {
+    QWidget owner;
+    fw::qt::TextSelection selection(&owner, 1);
+    const std::pair<QString, QString> cases[] = {
+        {"to 1BoatSLRHtKNngkdXEeobR76b53LETtpyT?", "1BoatSLRHtKNngkdXEeobR76b53LETtpyT"},
+        {"fee (0.6%).", "0.6"},
+        {"has been sent.", "sent"},
+        {"code ZVX-BTC-8KQ2-MW4T-P7RA, worth", "ZVX-BTC-8KQ2-MW4T-P7RA"},
+        {"\"alice\"", "alice"},
+        {"a ?! b", "?!"},  // nothing but punctuation: taken as it is
+    };
+    for (const auto& [text, word] : cases) {
+        // The point lies on the word's last character.
+        selection.selectWord(text, static_cast<int>(text.indexOf(word) + word.size() - 1));
+        EXPECT_EQ(selection.selectedText(), word) << text.toStdString();
+    }
+}
+
 TEST_F(SelectionTest, AnAlertsTextIsSelectedAndCopiedWhileTheSheetHasTheKeyboard) {
     const std::string id = "f4184fc596403b9d638783cf57adfe4c75c605f6356fbc91338530e9831e9e16";
     int chosen = -1;

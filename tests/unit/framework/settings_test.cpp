@@ -178,6 +178,27 @@ TEST_F(SettingsTest, BadValuesStopWithExitCodeTwoNamingTheirSource) {
     EXPECT_NE(parse({"--display", "abc"}).message.find("such as 320x480 (got"), std::string::npos);
 }
 
+TEST_F(SettingsTest, ADisplayOnWhichAViewWouldNotFitIsRefusedNamingTheRange) {
+    // Edges of the range: at least 320 wide and 1.5 times as high (the 320 x 480 design), at most
+    // 1024 wide and 2048 high.
+    for (const char* fits : {"320x480", "320x2048", "1024x1536", "1024x2048", "414x736.5"}) {
+        const SettingsResult r = parse({"--display", fits});
+        ASSERT_TRUE(r.settings) << fits << ": " << r.message;
+    }
+    for (const char* outside : {"10x10", "100000x100000", "2000x200", "1e3x480", "319x480",
+                                "320x479.9", "1025x2048", "320x2049", "768x1024"}) {
+        SCOPED_TRACE(outside);
+        const SettingsResult r = parse({"--display", outside});
+        EXPECT_FALSE(r.settings);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_NE(r.message.find("WIDTH from 320 to 1024 and HEIGHT from 1.5 x WIDTH to 2048"),
+                  std::string::npos)
+            << r.message;
+        EXPECT_NE(r.message.find(std::string("(got \"") + outside + "\")"), std::string::npos)
+            << r.message;
+    }
+}
+
 TEST_F(SettingsTest, ExchangeAndShortAddressServiceAreHttpsOnlyFromEverySource) {
     const struct {
         std::vector<std::string> flags;

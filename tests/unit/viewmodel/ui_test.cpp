@@ -99,11 +99,12 @@ TEST(Ui, AnOpenAlertTakesTheKeysAndChoosesTheButtonEachNames) {
         int cancel, onReturn, onEscape;
     };
     const Case cases[] = {
-        {{"Return"}, -1, 0, 0},              // the only button, either key
-        {{"Yes", "No"}, 1, 0, 1},            // Return the other, Escape the cancel button
+        {{"Return"}, -1, 0, 0},    // the only button, either key
+        {{"Yes", "No"}, 1, 1, 1},  // no key confirms: both choose the cancel button
+        {{"Delete", "Cancel"}, 1, 1, 1},
         {{"View QR", "Close"}, -1, -1, -1},  // two choices and no cancel: no key decides
-        {{"Send", "Edit", "Cancel"}, 2, -1, 2},
-        {{"Cancel"}, 0, -1, 0},  // Return never chooses the cancel button
+        {{"Send", "Edit", "Cancel"}, 2, 2, 2},
+        {{"Cancel"}, 0, 0, 0},  // a one-button alert answers either key
     };
     for (const Case& c : cases) {
         for (const auto& [key, want] :

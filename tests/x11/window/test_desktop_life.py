@@ -68,6 +68,33 @@ class DesktopLifeTest(X11Test):
         self.assertEqual(1, app.returncode)
         self.assertRegex(stderr, r"^quenlio: .+\n$")
 
+    def test_a_bad_setting_from_any_source_is_explained_in_the_same_dialog_and_exits_2(self):
+        config = tempfile.TemporaryDirectory(prefix="quenlio-x11-config-")
+        self.addCleanup(config.cleanup)
+        conf = os.path.join(config.name, "quenlio.conf")
+        with open(conf, "w") as f:
+            f.write("display=abc\n")
+        cases = [
+            ("--display", ["--display", "10x10"], {}),
+            ("QUENLIO_DISPLAY", [], {"QUENLIO_DISPLAY": "abc"}),
+            ("display in", [], {"QUENLIO_CONFIG": conf}),
+            ("--exchange", ["--exchange", "http://127.0.0.1:8443"], {}),
+        ]
+        for origin, flags, env in cases:
+            with self.subTest(origin):
+                app = subprocess.Popen(
+                    [self.binary, *flags], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                    env={**os.environ, **env},
+                )
+                self.addCleanup(lambda app=app: app.poll() is None and app.kill())
+                dialog = self.wait_for_window(app)
+                self.assertIsNotNone(dialog, "no dialog appeared")
+                subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0]], timeout=10, check=True)
+                subprocess.run(["xdotool", "key", "Return"], timeout=10, check=True)
+                _, stderr = app.communicate(timeout=20)
+                self.assertEqual(2, app.returncode)
+                self.assertIn(origin, stderr)
+
     def wait_for_window(self, process, timeout=30):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline and process.poll() is None:

@@ -69,6 +69,45 @@ class WindowOnX11Test(X11Test):
         self.assertEqual("bitcoin:" + address, screen["codes"][0]["text"])
         self.assertGreater(screen["codes"][0]["width"], 1.3 * small, "the window's own, larger code")
 
+    def test_a_click_and_a_right_click_inside_a_qr_window_leave_it_whole_and_escape_closes_it(self):
+        app, address, before = self.receive_tab()
+        small = before["codes"][0]["width"]
+        app.tap("withdrawMyAddressBox")
+        app.settle()
+        self.wait_for("qr-window", lambda s: [c["width"] > 1.3 * small for c in s["codes"]] == [True])
+        wid, x, y, width, height = self.only_window()
+        # The window system never learns what the window shows: its title stays the app's name.
+        self.assertEqual("Quenlio", self.x_property(wid, "WM_NAME"))
+        middle = (str(x + width // 2), str(y + height // 3))
+        subprocess.run(["xdotool", "mousemove", "--sync", *middle, "click", "1"], check=True, timeout=10)
+        subprocess.run(["xdotool", "click", "3"], check=True, timeout=10)
+        time.sleep(1)
+        screen = self.screen("qr-window-clicked")
+        self.assertEqual(1, len(screen["codes"]), screen["codes"])
+        self.assertEqual("bitcoin:" + address, screen["codes"][0]["text"])
+        self.assertGreater(screen["codes"][0]["width"], 1.3 * small, "the window's own code")
+        self.assertEqual(["mainWindow", "qrWindow"], app.window_names())
+        subprocess.run(["xdotool", "key", "Escape"], check=True, timeout=10)
+        deadline = time.monotonic() + 10
+        while app.window_names() != ["mainWindow"] and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(["mainWindow"], app.window_names(), "Escape did not close it")
+
+    def test_the_fixed_size_window_offers_no_maximize(self):
+        self.logged_in_app()
+        wid = self.only_window()[0]
+        hints = [int(v, 16) for v in self.x_property(wid, "_MOTIF_WM_HINTS").split(", ")]
+        flags, functions, decorations = hints[0], hints[1], hints[2]
+        self.assertTrue(flags & 1 and flags & 2, "no functions and decorations given")
+        self.assertFalse(functions & 1 or functions & 16, "maximize is offered")
+        self.assertFalse(decorations & 1 or decorations & 64, "a maximize button is asked for")
+
+    def x_property(self, wid, name):
+        out = subprocess.run(["xprop", "-id", wid, name], capture_output=True, text=True,
+                             timeout=10).stdout
+        value = out.split(" = ", 1)[1].strip() if " = " in out else ""
+        return value.strip('"')
+
     def test_the_apps_own_flags_stay_out_of_qt_its_fatal_messages_reach_stderr_and_scale_forces_a_size(self):
         data = tempfile.TemporaryDirectory(prefix="quenlio-x11-data-")
         self.addCleanup(data.cleanup)

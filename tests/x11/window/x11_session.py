@@ -102,3 +102,8 @@ class X11Test(unittest.TestCase):
         found = self.windows()
         self.assertEqual(1, len(found), found)
         return found[0]
+
+    def focus_window(self):
+        """Gives the app's window the X input focus, as a window manager does with a window that
+        opens (there is none here)."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.only_window()[0]], check=True, timeout=10)
