@@ -221,6 +221,11 @@ Settings resolve(const QCommandLineParser& flags) {
     return s;
 }
 
+// A bad setting: the message printed names the program.
+SettingsResult refused(const std::string& reason) {
+    return {std::nullopt, "quenlio: " + reason + "\n", kBadValue, reason};
+}
+
 }  // namespace
 
 SettingsResult parseSettings(const std::vector<std::string>& args, const std::string& version) {
@@ -253,8 +258,7 @@ SettingsResult parseSettings(const std::vector<std::string>& args, const std::st
     for (const auto& arg : args) argv << QString::fromStdString(arg);
     if (argv.isEmpty()) argv << QStringLiteral("quenlio");
 
-    if (!parser.parse(argv))
-        return {std::nullopt, "quenlio: " + parser.errorText().toStdString() + "\n", kBadValue};
+    if (!parser.parse(argv)) return refused(parser.errorText().toStdString());
     if (parser.isSet(help)) {
         // Without an application object Qt cannot name the program itself.
         QString text = parser.helpText();
@@ -263,15 +267,13 @@ SettingsResult parseSettings(const std::vector<std::string>& args, const std::st
     }
     if (!version.empty() && parser.isSet(versionOption)) return {std::nullopt, version + "\n", 0};
     if (!parser.positionalArguments().isEmpty())
-        return {std::nullopt,
-                "quenlio: unexpected argument \"" +
-                    parser.positionalArguments().constFirst().toStdString() + "\"\n",
-                kBadValue};
+        return refused("unexpected argument \"" +
+                       parser.positionalArguments().constFirst().toStdString() + "\"");
 
     try {
         return {resolve(parser), {}, 0};
     } catch (const BadSetting& bad) {
-        return {std::nullopt, "quenlio: " + bad.message + "\n", kBadValue};
+        return refused(bad.message);
     }
 }
 

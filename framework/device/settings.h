@@ -28,6 +28,7 @@ struct SettingsResult {
     std::optional<Settings> settings;  // absent: stop with `exitCode` after printing `message`
     std::string message;
     int exitCode = 0;
+    std::string reason;  // a bad setting: what is wrong, without the program's name
 };
 
 // Parses argv (argv[0] included) with the other sources behind it; --help, --version (offered

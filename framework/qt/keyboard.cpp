@@ -38,18 +38,17 @@ class InputWatch final : public QObject {
     std::function<void()> onKey_;
 };
 
-// The view a widget draws, or the view of the nearest widget around it that draws one.
-ViewWidget* viewWidgetOf(QWidget* w) {
+// The widget itself when it is a T, else the nearest widget of that kind around it.
+template <typename T>
+T* enclosing(QWidget* w) {
     for (; w; w = w->parentWidget())
-        if (auto* vw = dynamic_cast<ViewWidget*>(w)) return vw;
+        if (auto* found = dynamic_cast<T*>(w)) return found;
     return nullptr;
 }
 
-// The table a stop scrolls with: the table itself, or the one its row lies in.
-TableWidget* tableOf(QWidget* w) {
-    for (; w; w = w->parentWidget())
-        if (auto* table = dynamic_cast<TableWidget*>(w)) return table;
-    return nullptr;
+// The view a widget draws, or the view of the nearest widget around it that draws one.
+ViewWidget* viewWidgetOf(QWidget* w) {
+    return enclosing<ViewWidget>(w);
 }
 
 bool isScrollKey(int key) {
@@ -209,7 +208,8 @@ bool Keyboard::key(const QKeyEvent& event) {
         return true;
     }
     if (isScrollKey(k)) {
-        TableWidget* table = control ? tableOf(control) : nullptr;
+        // The table itself, or the one its row lies in.
+        TableWidget* table = enclosing<TableWidget>(control);
         return table && table->scrollByKey(k);
     }
     if (k != Qt::Key_Escape) return false;

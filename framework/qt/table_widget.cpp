@@ -61,10 +61,6 @@ void TableWidget::scrollTo(int value) {
     area_->verticalScrollBar()->setValue(value);
 }
 
-}  // namespace fw::qt
-
-namespace fw::qt {
-
 bool TableWidget::scrolls() const {
     return area_->verticalScrollBar()->maximum() > 0;
 }

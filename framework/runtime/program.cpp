@@ -66,12 +66,7 @@ std::optional<Settings> startSettings(const std::vector<std::string>& args,
     if (!parsed.settings) {
         std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
         exitCode = parsed.exitCode;
-        if (error && parsed.exitCode != 0) {
-            std::string_view text = parsed.message;
-            if (text.starts_with("quenlio: ")) text.remove_prefix(9);
-            while (text.ends_with('\n')) text.remove_suffix(1);
-            *error = text;
-        }
+        if (error) *error = parsed.reason;
     }
     return std::move(parsed.settings);
 }

@@ -21,9 +21,7 @@ int lastErrnoOf(sqlite3_file* file) {
 int errnoOf(sqlite3* db) {
     if (const int error = sqlite3_system_errno(db); error != 0) return error;
     if (const int error = lastErrnoOf(logFile(db)); error != 0) return error;
-    sqlite3_file* store = nullptr;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &store);
-    return lastErrnoOf(store);
+    return lastErrnoOf(storeFile(db));
 }
 
 }  // namespace
@@ -136,11 +134,22 @@ void closeWithoutCheckpoint(sqlite3* db) {
     sqlite3_close(db);
 }
 
+namespace {
+
+sqlite3_file* openFile(sqlite3* db, int which) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", which, &file) != SQLITE_OK) return nullptr;
+    return file && file->pMethods ? file : nullptr;
+}
+
+}  // namespace
+
+sqlite3_file* storeFile(sqlite3* db) {
+    return openFile(db, SQLITE_FCNTL_FILE_POINTER);
+}
+
 sqlite3_file* logFile(sqlite3* db) {
-    sqlite3_file* log = nullptr;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK)
-        return nullptr;
-    return log && log->pMethods ? log : nullptr;
+    return openFile(db, SQLITE_FCNTL_JOURNAL_POINTER);
 }
 
 int sync(sqlite3_file* file) {

@@ -59,6 +59,8 @@ std::string pragmaText(sqlite3* db, const char* sql);
 // The connection is closed as it stands: the log is left for the next reading of it.
 void closeWithoutCheckpoint(sqlite3* db);
 
+// The store file as the connection holds it open; null while it has none.
+sqlite3_file* storeFile(sqlite3* db);
 // The log as the connection holds it open; null while it has none.
 sqlite3_file* logFile(sqlite3* db);
 // Syncs a file the connection holds, through SQLite's file layer: 0, or the errno of the failed

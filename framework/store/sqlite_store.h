@@ -60,6 +60,8 @@ class SqliteStore final : public PropertyStore {
     struct Files {
         std::optional<FileId> store;
         LogMark log;
+        // The same files under the store's names, whatever was written to them.
+        bool sameFilesAs(const Files& other) const;
     };
     struct Syncing;
 

@@ -19,17 +19,19 @@ void SqliteStore::noteFiles() {
     if (!isMemory()) files_ = filesNow();
 }
 
+bool SqliteStore::Files::sameFilesAs(const Files& other) const {
+    return store == other.store && log.id == other.log.id;
+}
+
 bool SqliteStore::filesReplaced() const {
-    if (isMemory()) return false;
-    const Files now = filesNow();
-    return now.store != files_.store || now.log.id != files_.log.id;
+    return !isMemory() && !filesNow().sameFilesAs(files_);
 }
 
 void SqliteStore::checkFiles() {
     if (isMemory() || depth_ > 0 || !db_) return;
     noteFolderMoved();
     const Files now = filesNow();
-    if (stopped_ || now.store != files_.store || now.log.id != files_.log.id) return writeBack();
+    if (stopped_ || !now.sameFilesAs(files_)) return writeBack();
     if (now.log != files_.log) recoverFromDamage();
 }
 

@@ -10,17 +10,6 @@ namespace fw {
 
 using namespace sqlite;
 
-namespace {
-
-// Syncs the file a connection holds as its store: 0 or the errno.
-int syncStoreFile(sqlite3* db) {
-    sqlite3_file* file = nullptr;
-    sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file);
-    return file && file->pMethods ? sqlite::sync(file) : -1;
-}
-
-}  // namespace
-
 void SqliteStore::refuseWritesWhenStopped() const {
     if (stopped_) throw *stopped_;
 }
@@ -47,10 +36,12 @@ std::optional<std::string> SqliteStore::copyInto(const std::string& name) {
         sqlite3_backup* backup = sqlite3_backup_init(copy, "main", db_, "main");
         const int rc = backup ? sqlite3_backup_step(backup, -1) : SQLITE_ERROR;
         sqlite3_backup_finish(backup);
-        if (rc != SQLITE_DONE)
+        if (rc != SQLITE_DONE) {
             why = reasonOf(copy);
-        else if (const int error = syncStoreFile(copy))
-            why = reasonOfWriteError(error);
+        } else {
+            sqlite3_file* file = storeFile(copy);
+            if (const int error = file ? sync(file) : -1) why = reasonOfWriteError(error);
+        }
     }
     sqlite3_close(copy);
     if (why.empty()) return {};

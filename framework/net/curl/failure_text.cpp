@@ -34,12 +34,16 @@ std::string notTrusted(CURL* easy, const RequestProgress& progress) {
            " certificate is not trusted: " + reason + ".";
 }
 
+// A connection that failed before anything went out: before the origin's handshake began, only a
+// proxy's tunnel can have failed.
+std::string notConnectedSecurely(const RequestProgress& progress) {
+    return progress.originTlsBegun ? "The secure connection failed." : kNoTunnel;
+}
+
 // A connection that failed under the request. libcurl reports a chunked answer whose framing it
 // cannot read with the code of a connection that broke; only its note tells the two apart.
 std::string broken(CURLcode code, const RequestProgress& progress) {
-    if (!progress.sent)
-        // Nothing went out: before the origin's handshake only a proxy's tunnel can fail so.
-        return progress.originTlsBegun ? "The secure connection failed." : kNoTunnel;
+    if (!progress.sent) return notConnectedSecurely(progress);
     if (code == CURLE_RECV_ERROR && progress.answerBegun &&
         progress.curlMessage.ends_with("in chunked-encoding"))
         return kNotHttp;
@@ -70,7 +74,7 @@ std::string failureText(CURLcode code, CURL* easy, const std::string& host,
             return notTrusted(easy, progress);
         case CURLE_SSL_CONNECT_ERROR:
             if (progress.refusedCertificate != X509_V_OK) return notTrusted(easy, progress);
-            return progress.originTlsBegun ? "The secure connection failed." : kNoTunnel;
+            return notConnectedSecurely(progress);
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_SSL_CIPHER:
         case CURLE_SSL_CACERT_BADFILE:
